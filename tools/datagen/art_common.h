@@ -1,0 +1,52 @@
+// What the painters of the readable art share: a small deterministic random
+// source, the per-cell painter signature and the painters of each family.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/datagen/canvas.h"
+#include "tools/datagen/image_table.h"
+
+namespace datagen {
+
+// SplitMix64: the same seed gives the same pictures on every machine.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int Below(int limit) { return limit <= 0 ? 0 : static_cast<int>(Next() % static_cast<std::uint64_t>(limit)); }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Everything a cell painter needs; the canvas window is the cell.
+struct CellContext {
+  const ImageEntry& entry;
+  int cell;
+  int w;
+  int h;
+  Random& random;
+  Canvas& canvas;
+};
+
+constexpr std::uint32_t kInk = 0x101018;  // outlines
+
+// Families of painters (sprite_art.cpp, hud_art.cpp, effect_art.cpp,
+// tile_art.cpp).
+void PaintPlayerCell(const CellContext& c);
+void PaintShotCell(const CellContext& c);
+void PaintEnemyCell(const CellContext& c);
+void PaintTrapCell(const CellContext& c);
+void PaintItemCell(const CellContext& c);
+void PaintHudCell(const CellContext& c);
+void PaintEffectCell(const CellContext& c);
+void PaintChipCell(const CellContext& c);
+void PaintScreenImage(const CellContext& c);  // backgrounds, logo, masks, panels
+
+}  // namespace datagen
