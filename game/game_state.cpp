@@ -71,6 +71,8 @@ void ResetNewGame() {
   ResetPlayer();
   ResetFloorProgress(gameState.FloorProgress);
   gameState.quitRequested = 0;
+  // A boss's defeat left by Escape would otherwise play out on the next game's first floor.
+  gameState.defeatedBoss = gameState.bossCountdown = 0;
   gameState.tickAtStart = plat::GetTickCount();
   gameState.playTimeMs = 0;
   gameOvers = 0;

@@ -106,11 +106,14 @@ TEST_F(TitleScreenTest, ADamagedSlotGreysAndRefusesContinueAndStartsOnlyANewGame
   testing::internal::CaptureStderr();
   StartAtTitle();
   EXPECT_STREQ(MakeSaveSlotLabel(1).c_str(), "Save 1 [DAMAGED]");
-  // What a floor left by Escape leaves behind: live enemies and bullets.
+  // What a floor left by Escape leaves behind: live enemies and bullets, and
+  // a boss's defeat still counting down.
   for (int i = 0; i < 3; ++i) enemies[i].life = 5;
   enemyCount = 3;
   enemyBullets[0].inUse = 1;
   bulletCount = 1;
+  gameState.defeatedBoss = 2;
+  gameState.bossCountdown = 200;
   Hold({kButton0});
   Frames(16);
   ASSERT_EQ(WindowState, 1);
@@ -142,6 +145,8 @@ TEST_F(TitleScreenTest, ADamagedSlotGreysAndRefusesContinueAndStartsOnlyANewGame
   for (const EnemyRecord& e : enemies) ASSERT_LE(e.life, 0);
   EXPECT_EQ(bulletCount, 0);
   EXPECT_EQ(enemyBullets[0].inUse, 0);
+  EXPECT_EQ(gameState.bossCountdown, 0);
+  EXPECT_EQ(gameState.defeatedBoss, 0);
   std::size_t refusals = 0;
   for (std::size_t at = said.find("refused:"); at != std::string::npos; at = said.find("refused:", at + 1)) ++refusals;
   EXPECT_EQ(refusals, 1u) << said;
