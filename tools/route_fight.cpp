@@ -91,9 +91,9 @@ std::pair<Move, int> DodgeOf(const FightSettings& how, const EnemyRecord& boss, 
 
 }  // namespace
 
-std::string Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int column) {
+void Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int column) {
   const EnemyRecord* boss = Boss();
-  if (boss == nullptr) return "";
+  if (boss == nullptr) return;
   const int late = self.late;
   const bool dodges = how.horizon > 0;
   const int horizon = dodges ? how.horizon + late : 0;
@@ -111,9 +111,8 @@ std::string Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how,
     const std::vector<BodyPlace> course = CourseOf(late, move, kCourseFrames);
     return Carries(course, height) && (!dodges || FirstBulletHit(course, kCourseFrames, how.margin) >= kCourseFrames);
   };
-  std::string problem;
   const auto inTime = [&] { return self.play.frames() - start <= how.frameLimit; };
-  for (; problem.empty() && boss != nullptr && (!how.untilNewLook || BossLooks() == looks) && inTime(); boss = Boss()) {
+  for (; self.problem.empty() && boss != nullptr && (!how.untilNewLook || BossLooks() == looks) && inTime(); boss = Boss()) {
     const auto [ground, over] = GroundAndFloorOver();
     const int height = HeightToFight(how, *boss, sinceVolley, late, ground, over);
     const Move& toHeight = height < player.y ? climb : drop;
@@ -126,10 +125,10 @@ std::string Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how,
         std::abs(player.x - goal) > kPlaced ? (player.x < goal ? 1 : -1) : player.facing != toward ? toward : 0;
     std::optional<Move> move;  // one made now rather than a shot
     if (dodging && dodgeWait - late < kMinimumPress) {
-      if (dodgeWait > late) problem = Hold(self, self.held, dodgeWait - late);
+      if (dodgeWait > late) Hold(self, self.held, dodgeWait - late);
       move = dodge;
     } else if (!grounded) {
-      problem = Hold(self, self.held == keys ? aim : self.held, 1);
+      Hold(self, self.held == keys ? aim : self.held, 1);
     } else if (height != player.y && clear(toHeight, height)) {
       move = toHeight;
     } else if (way != 0 && !threatened) {
@@ -137,22 +136,22 @@ std::string Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how,
       // then the stance the bullets were judged against is kept.
       move = Move{way, false, false, false, kMinimumPress};
       move->press = PressTo(self, goal, KeysOf(*move), kMinimumPress, kLongestStep);
-      if (!clear(*move, player.y)) move.reset(), now = aim, problem = Hold(self, aim, 1);
+      if (!clear(*move, player.y)) move.reset(), now = aim, Hold(self, aim, 1);
     } else if (how.toRhythm && player.y == ground) {
-      problem = Hold(self, {}, 1);
+      Hold(self, {}, 1);
     } else {
       // The shots' rhythm is planned: only the first press comes late.
       now = now == keys ? aim : keys;
-      problem = Press(self, now, kMinimumPress, now == keys ? aim : keys);
+      Press(self, now, kMinimumPress, now == keys ? aim : keys);
     }
-    if (move && problem.empty()) {
+    if (move && self.problem.empty()) {
       Trace(self, "fight " + LettersOf(KeysOf(*move)));
-      problem = Press(self, KeysOf(*move), move->press);
+      Press(self, KeysOf(*move), move->press);
       now = {};
     }
   }
   self.play.SetFrameHook({});
-  return problem.empty() && boss != nullptr && !inTime() ? "the boss still stands" : problem;
+  if (self.problem.empty() && boss != nullptr && !inTime()) self.problem = "the boss still stands";
 }
 
 }  // namespace veltrin::routes

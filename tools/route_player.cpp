@@ -97,15 +97,16 @@ void Trace(const RoutePlayer& self, const std::string& what) {
   std::fprintf(stderr, "\n");
 }
 
-std::string Hold(RoutePlayer& self, const Keys& keys, int frames) {
+void Hold(RoutePlayer& self, const Keys& keys, int frames) {
+  if (!self.problem.empty()) return;
   const int late = Decide(self, keys, frames);
-  return Outcome(self.play.RunUntil([&] { return self.play.Finished() || player.dead != 0; }, late + frames + kBlockingSlack));
+  self.problem =
+      Outcome(self.play.RunUntil([&] { return self.play.Finished() || player.dead != 0; }, late + frames + kBlockingSlack));
 }
 
-std::string Press(RoutePlayer& self, const Keys& keys, int frames, const Keys& after) {
-  const std::string problem = Hold(self, keys, frames);
+void Press(RoutePlayer& self, const Keys& keys, int frames, const Keys& after) {
+  Hold(self, keys, frames);
   self.held = after;
-  return problem;
 }
 
 int PressTo(const RoutePlayer& self, double x, const Keys& keys, int shortest, int longest) {
@@ -140,32 +141,31 @@ std::optional<Move> DodgeNow(const RoutePlayer& self, const std::vector<Move>& m
 }
 
 template <typename Reached>
-std::string HoldUntil(RoutePlayer& self, const Keys& keys, Reached reached) {
+void HoldUntil(RoutePlayer& self, const Keys& keys, Reached reached) {
+  if (!self.problem.empty()) return;
   Decide(self, keys, kStepFrames + kMinimumPress);
   const int start = self.play.frames();
-  const bool done = self.play.RunUntil(
-      [&] { return player.dead != 0 || (self.play.frames() - start >= kMinimumPress && reached()); }, kStepFrames);
-  if (!done || player.dead != 0) return Outcome(done);
+  self.problem = Outcome(self.play.RunUntil(
+      [&] { return player.dead != 0 || (self.play.frames() - start >= kMinimumPress && reached()); }, kStepFrames));
   // The reaction: the same keys a little longer.
-  return Hold(self, keys, kMinimumPress);
+  Hold(self, keys, kMinimumPress);
 }
 
 template <typename Done, typename Act>
-std::string Looking(const RoutePlayer& self, Done done, Act act) {
-  for (const int start = self.play.frames(); !done();) {
-    if (self.play.frames() - start > kStepFrames) return Outcome(false);
-    if (std::string problem = act(); !problem.empty()) return problem;
+void Looking(RoutePlayer& self, Done done, Act act) {
+  for (const int start = self.play.frames(); self.problem.empty() && !done();) {
+    if (self.play.frames() - start > kStepFrames) self.problem = Outcome(false);
+    else act();
   }
-  return "";
 }
 
-std::string HoldTo(RoutePlayer& self, const Keys& keys, int column) {
+void HoldTo(RoutePlayer& self, const Keys& keys, int column) {
   const int x = StandingX(column), way = WayOf(keys);
   // A late player lets go as far before the place as the body goes on meanwhile.
-  return HoldUntil(self, keys, [&] { return way * (player.x + self.late * player.velocityX - x) >= 0; });
+  HoldUntil(self, keys, [&] { return way * (player.x + self.late * player.velocityX - x) >= 0; });
 }
 
-std::string RideAcross(RoutePlayer& self, int from, int to) {
+void RideAcross(RoutePlayer& self, int from, int to) {
   constexpr int kLongestStep = 30;
   const int nearX = from * kCellSize, farX = to * kCellSize;
   // The step that ends with the near foot over the platform's middle at its turn.
@@ -174,16 +174,16 @@ std::string RideAcross(RoutePlayer& self, int from, int to) {
   // already closer is let go by).
   const auto comes = [&self](int x, int near) {
     int before = PlatformDistance(x);
-    return HoldUntil(self, {}, [&] { return std::exchange(before, PlatformDistance(x)) > near && before <= near; });
+    HoldUntil(self, {}, [&] { return std::exchange(before, PlatformDistance(x)) > near && before <= near; });
   };
-  std::string problem = comes(nearX, kMovingObjectStep * (self.late + press));
-  if (problem.empty()) problem = Press(self, {kKeyRight}, press);
-  if (problem.empty()) problem = comes(farX, kMovingObjectStep * self.late + kCellSize / 2);
-  return problem.empty() ? HoldTo(self, {kKeyRight}, to + 2) : problem;
+  comes(nearX, kMovingObjectStep * (self.late + press));
+  Press(self, {kKeyRight}, press);
+  comes(farX, kMovingObjectStep * self.late + kCellSize / 2);
+  HoldTo(self, {kKeyRight}, to + 2);
 }
 
 // A walk with no column holds ground at least `frames` frames.
-std::string Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column, int frames,
+void Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column, int frames,
                  Meeting meeting = Meeting::kOnTheWay) {
   // The reaches of a Blaze Shot past the player's x: standing, it is fired at
   // what has come that close; low where a walk stops, at what is within
@@ -212,7 +212,7 @@ std::string Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column,
     before = distance;
     return self.play.frames() - start >= frames && !coming && (distance < 0 || self.play.frames() - nearer >= kPause);
   };
-  return Looking(self, done, [&] {
+  Looking(self, done, [&] {
     const bool walking = !walk.empty() && self.held == walk;
     const int enemy = EnemyAhead();
     const Move goingOn{walking ? way : 0, false, false, self.held.count(kKeyDown) != 0, horizon};
@@ -261,9 +261,9 @@ std::string Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column,
       Trace(self, "shoot");
       // Only the first shot comes late: the walk goes on a reaction before
       // it, and a player facing back turns first.
-      std::string problem = walking || player.facing < 0 ? Hold(self, {kKeyRight}, kMinimumPress) : "";
-      if (problem.empty()) problem = Press(self, keys, kMinimumPress, aim);
-      return problem.empty() ? Press(self, aim, kMinimumPress, keys) : problem;
+      if (walking || player.facing < 0) Hold(self, {kKeyRight}, kMinimumPress);
+      Press(self, keys, kMinimumPress, aim);
+      return Press(self, aim, kMinimumPress, keys);
     }
     if (player.airborne != 0) return Hold(self, self.held, 1);
     // A wall, gap or spikes are jumped at once, an enemy a reaction on; a
@@ -276,8 +276,8 @@ std::string Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column,
     }
     if (obstacle || enemyClose) {
       Trace(self, "leap");
-      std::string problem = enemyClose && !obstacle ? Hold(self, walk, kMinimumPress) : "";
-      return problem.empty() ? Press(self, {kKeyRight, kKeyJump}, kHopPress, walk) : problem;
+      if (enemyClose && !obstacle) Hold(self, walk, kMinimumPress);
+      return Press(self, {kKeyRight, kKeyJump}, kHopPress, walk);
     }
     // Walking on after a stop is a press of its own, but for a careful step
     // towards what is met standing.
@@ -286,13 +286,12 @@ std::string Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column,
   });
 }
 
-std::string WalkShortOf(RoutePlayer& self, int column, int cells) {
+void WalkShortOf(RoutePlayer& self, int column, int cells) {
   const int way = StandingX(column) > player.x ? 1 : -1;
-  if (std::abs(StandingX(column) - player.x) <= cells * kCellSize) return "";
-  return Walk(self, kWalkingShot, column - cells * way, 0);
+  if (std::abs(StandingX(column) - player.x) > cells * kCellSize) Walk(self, kWalkingShot, column - cells * way, 0);
 }
 
-std::string StopAt(RoutePlayer& self, int column) {
+void StopAt(RoutePlayer& self, int column) {
   // At rest up to kShort pixels before the column's middle or kPast past it.
   constexpr int kShort = 15, kPast = 3, kAim = (kShort - kPast) / 2, kLongestPress = 40;
   const int goal = StandingX(column);
@@ -312,7 +311,7 @@ std::string StopAt(RoutePlayer& self, int column) {
   const auto still = [&] {
     return player.airborne == 0 && std::fabs(player.velocityX) < (onIce() ? WalkAcceleration(player) : 0.01);
   };
-  const std::string problem = Looking(self, [&] { return still() && within(); }, [&] {
+  Looking(self, [&] { return still() && within(); }, [&] {
     if (within()) {
       // On ice, braked for a planned count of frames, so lateness cannot turn it into walking back.
       const int brake = static_cast<int>(std::fabs(player.velocityX) / WalkAcceleration(player));
@@ -327,21 +326,21 @@ std::string StopAt(RoutePlayer& self, int column) {
     const int press = PressTo(self, goal - kAim, withWay(way), shortest, kLongestPress);
     return press == kLongestPress ? Hold(self, withWay(way), 1) : Press(self, withWay(way), press, withWay(onIce() ? -way : 0));
   });
-  return problem.empty() ? Hold(self, {}, kMinimumPress) : problem;
+  Hold(self, {}, kMinimumPress);
 }
 
-std::string OpenChest(RoutePlayer& self, int column) {
+void OpenChest(RoutePlayer& self, int column) {
   // The walk meets what comes up to three cells before the chest, then leans
   // into it from whichever side the body is on while its window is answered.
-  std::string problem = WalkShortOf(self, column, 3);
+  WalkShortOf(self, column, 3);
   self.play.SetFrameHook(ConfirmingChest(self.play));
-  const auto lean = [&] { return Hold(self, {StandingX(column) > player.x ? kKeyRight : kKeyLeft}, kMinimumPress); };
-  if (problem.empty()) problem = Looking(self, [] { return ChestMark() == 1; }, lean);
+  const auto lean = [&] { Hold(self, {StandingX(column) > player.x ? kKeyRight : kKeyLeft}, kMinimumPress); };
+  Looking(self, [] { return ChestMark() == 1; }, lean);
   self.play.SetFrameHook({});
-  return problem.empty() ? Hold(self, {}, 30) : problem;
+  Hold(self, {}, 30);
 }
 
-std::string Answer(RoutePlayer& self, const std::function<Keys(bool)>& decide, const std::function<bool()>& done) {
+void Answer(RoutePlayer& self, const std::function<Keys(bool)>& decide, const std::function<bool()>& done) {
   constexpr int kReading = 20, kLook = 20;  // a window read, a press looked at before the next
   int mainLoopFrame = self.play.frames();  // the last frame the game's main loop ran
   int nextDecision = 0;
@@ -363,7 +362,7 @@ std::string Answer(RoutePlayer& self, const std::function<Keys(bool)>& decide, c
   self.play.SetFrameHook({});
   self.play.Clear();
   self.held = {};
-  return Outcome(answered);
+  self.problem = Outcome(answered);
 }
 
 }  // namespace
@@ -374,14 +373,14 @@ Route& Route::Press(Keys keys, int frames) {
 }
 Route& Route::Wait(int frames) { return Press({}, frames); }
 
-Route& Route::Add(std::string name, std::vector<Place> places, std::function<std::string(RoutePlayer&, Columns)> act) {
+Route& Route::Add(std::string name, std::vector<Place> places, std::function<void(RoutePlayer&, Columns)> act) {
   const auto play = [places, act](RoutePlayer& self) {
     std::vector<int> columns;
     for (const Place& place : places) {
       columns.push_back(ColumnOf(place));
-      if (columns.back() < 0) return std::string("the floor has no such place");
+      if (columns.back() < 0) return void(self.problem = "the floor has no such place");
     }
-    return act(self, columns);
+    act(self, columns);
   };
   steps_.push_back({std::move(name), {}, 0, play});
   return *this;
@@ -446,9 +445,9 @@ std::string RoutePlayer::Run(const Route& route) {
     if (pressJitter <= 0) return frames;
     return std::max(1, frames + std::uniform_int_distribution<int>(-pressJitter, pressJitter)(jitter));
   };
+  problem.clear();
   for (std::size_t index = 0; index < steps.size();) {
     std::size_t end = index;
-    std::string problem;
     play.Clear();
     if (!steps[index].act) {
       // Keys a looking step left held change late.
@@ -464,7 +463,7 @@ std::string RoutePlayer::Run(const Route& route) {
       problem = Outcome(play.RunUntil([&] { return play.Finished() || player.dead != 0; }, frames + 400));
       play.SetFrameHook({});
     } else {
-      problem = steps[end++].act(*this);
+      steps[end++].act(*this);
     }
     Trace(*this, steps[end - 1].name);
     if (!problem.empty()) return "step " + std::to_string(end - 1) + " " + steps[end - 1].name + ": " + problem;

@@ -103,11 +103,11 @@ class Route {
     std::string name;
     Keys keys;                                     // of a fixed press
     int frames = 0;                                // of a fixed press
-    std::function<std::string(RoutePlayer&)> act;  // of a looking step; empty for a fixed press
+    std::function<void(RoutePlayer&)> act;  // of a looking step; empty for a fixed press
   };
   // A looking step given its places' columns, once every place is found.
   using Columns = const std::vector<int>&;
-  Route& Add(std::string name, std::vector<Place> places, std::function<std::string(RoutePlayer&, Columns)> act);
+  Route& Add(std::string name, std::vector<Place> places, std::function<void(RoutePlayer&, Columns)> act);
   std::vector<Step> steps_;
 };
 
@@ -123,6 +123,7 @@ struct RoutePlayer {
   const int late, pressJitter;  // the perturbation's reaction delay and press jitter
   std::mt19937 jitter;
   Keys held;  // the keys the game is given now
+  std::string problem;  // what went wrong in the route being run; once set, no key reaches the game
   std::map<const EnemyRecord*, int> hopSeen;  // the frame each live walker was last seen in its hop
   const bool trace;  // QZ_ROUTE_TRACE=1: where each step left the player, for laying routes
 };
@@ -131,11 +132,11 @@ struct RoutePlayer {
 // keys reaching the game a reaction late; a planned press, only its start
 // late, `after` held then; of the presses `shortest` to `longest` frames long,
 // the one whose slide ends nearest `x`.
-std::string Hold(RoutePlayer& self, const Keys& keys, int frames);
-std::string Press(RoutePlayer& self, const Keys& keys, int frames, const Keys& after = {});
+void Hold(RoutePlayer& self, const Keys& keys, int frames);
+void Press(RoutePlayer& self, const Keys& keys, int frames, const Keys& after = {});
 int PressTo(const RoutePlayer& self, double x, const Keys& keys, int shortest, int longest);
 void Trace(const RoutePlayer& self, const std::string& what);
 // The floor's boss fought from `column` (-1: where the fight starts).
-std::string Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int column);
+void Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int column);
 
 }  // namespace veltrin::routes
