@@ -45,17 +45,17 @@ std::vector<int> BossLooks() {
 }
 
 // The player's y to fight from now, given the ground and the floor over it.
-int HeightToFight(const FightSettings& how, const EnemyRecord& boss, int sinceVolley, int late, int ground, int over) {
+int HeightToFight(const FightSettings& how, const EnemyRecord& boss, int late, int ground, int over) {
   const int centre = boss.y + (boss.bodyTop + boss.bodyBottom) / 2 - kShotBelowTop;
   const bool level = std::abs(player.y - centre) <= (boss.bodyBottom - boss.bodyTop) / 2;
   int height = player.y;
   if (how.height == FightSettings::Height::kFloorOver) height = over;
   if (how.height == FightSettings::Height::kLevelWithBody && !level) height = centre;
   if (!how.toRhythm) return height;
-  // An attack overdue (put off out of sight, or a volley unseen) has the
-  // player climb and drop by turns until the boss fires.
-  const int dueIn = sinceVolley < 0 ? -1 : boss.baseInterval - sinceVolley, moveIn = dueIn - kDropLead - late;
-  if (dueIn < 0) return ground;
+  // The rhythm a person sees is the boss's attack clock: it counts from its
+  // last volley while the boss acts in sight. Come due, the player climbs and
+  // drops by turns until the boss fires.
+  const int dueIn = boss.baseInterval - boss.attackTimer, moveIn = dueIn - kDropLead - late;
   if (moveIn <= 0) return player.y == ground ? height : ground;
   return dueIn >= late + kClimbBefore ? height : player.y;
 }
@@ -99,8 +99,6 @@ void Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int co
   const int horizon = dodges ? how.horizon + late : 0;
   const int start = self.play.frames(), goal = column >= 0 ? StandingX(column) : player.x;
   const std::vector<int> looks = BossLooks();
-  int sinceVolley = -1;
-  if (how.toRhythm) self.play.SetFrameHook([&] { sinceVolley = SinceVolley(*boss, sinceVolley); });
   // The shots by turns: the fight's keys, then without the shot or the jump.
   Keys aim = keys, now;
   aim.erase(kKeyShot), aim.erase(kKeyJump);
@@ -114,7 +112,7 @@ void Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int co
   const auto inTime = [&] { return self.play.frames() - start <= how.frameLimit; };
   for (; self.problem.empty() && boss != nullptr && (!how.untilNewLook || BossLooks() == looks) && inTime(); boss = Boss()) {
     const auto [ground, over] = GroundAndFloorOver();
-    const int height = HeightToFight(how, *boss, sinceVolley, late, ground, over);
+    const int height = HeightToFight(how, *boss, late, ground, over);
     const Move& toHeight = height < player.y ? climb : drop;
     const bool grounded = player.airborne == 0;
     const bool threatened = FirstBulletHit(CourseOf(0, stay, kCourseFrames), horizon, how.margin) < horizon;
@@ -150,7 +148,6 @@ void Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int co
       now = {};
     }
   }
-  self.play.SetFrameHook({});
   if (self.problem.empty() && boss != nullptr && !inTime()) self.problem = "the boss still stands";
 }
 

@@ -190,20 +190,6 @@ const EnemyRecord* EnemyOfKindAt(const Place& place) {
   return nullptr;
 }
 
-bool FiredJustNow(const EnemyRecord& enemy) {
-  const BulletStart muzzle = EnemyMuzzle(enemy);
-  // The speed a bullet flew with is the speed now less this frame's pull.
-  return std::any_of(std::begin(enemyBullets), std::end(enemyBullets), [&](const ShotRecord& b) {
-    return b.inUse != 0 && std::fabs(b.x - (b.vx - b.ax) - muzzle.x) < 0.5 &&
-           std::fabs(b.y - (b.vy - b.ay) - muzzle.y) < 0.5;
-  });
-}
-
-int SinceVolley(const EnemyRecord& boss, int before) {
-  if (FiredJustNow(boss)) return 0;
-  return before >= 0 && boss.hurtTimer == 0 ? before + 1 : before;
-}
-
 int EnemyAhead(int above) {
   int nearest = -1;
   for (const EnemyRecord& enemy : enemies) {

@@ -74,11 +74,6 @@ double RestX(int way, int frames, int heldWay = 0, int late = 0);
 int FirstBulletHit(const std::vector<BodyPlace>& course, int horizon, int margin);
 
 bool InView(double x, double y, int width, int height);
-// Whether a bullet left `enemy`'s muzzle in the frame just played.
-bool FiredJustNow(const EnemyRecord& enemy);
-// The boss's frames of acting (a flinch stops its clock) since its last
-// volley, a frame on from `before`; -1 until a volley is seen.
-int SinceVolley(const EnemyRecord& boss, int before);
 const EnemyRecord* Boss();
 // The first live enemy of the kind the floor text places in the place's
 // column (told by its sheet); null when none.

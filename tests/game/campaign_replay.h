@@ -352,9 +352,9 @@ inline const std::vector<CampaignArea>& CampaignAreas() {
              .UseRecoveryPoint(routes::Ahead(routes::RecoveryPoint()))
              .StopAt(routes::CheckCube()).Press({kKeyUp}, 8).WaitFor("the check cube lit", CheckCubeLit).Press(kShotChange, 6).Wait(10)
              .Then(WarpClimb()).TakeDoor()},
-        // The Butterfly: from the branch, dropping into the trench under it as
-        // her shots come due.
-        {"055", "056", FromTheSign().Fight(kShot, {.place = Mark("branch"), .height = FightSettings::Height::kFloorOver, .toRhythm = true}).Then(AfterTheBoss()).Then(ChestAndDoor())}}},
+        // The Butterfly: the pick-up on the ground taken, then from the branch,
+        // dropping into the trench under it as her shots come due.
+        {"055", "056", FromTheSign().HoldTo(kRight, Mark("pick-up")).Fight(kShot, {.place = Mark("branch"), .height = FightSettings::Height::kFloorOver, .toRhythm = true}).Then(AfterTheBoss()).Then(ChestAndDoor())}}},
       {"snow", {"056", 18, 1, 4, true, 3, {kBreakPower, kTrueEye, kChainRing}},
        // "056": up onto the ledge for the key, back down on the ice until the
        // shell creature comes past the penguin, met on the walk to it, then
