@@ -76,24 +76,13 @@ Keys KeysOf(const Move& move) {
 
 int WayOf(const Keys& keys) { return keys.count(kKeyRight) != 0 ? 1 : keys.count(kKeyLeft) != 0 ? -1 : 0; }
 
-RoutePlayer::RoutePlayer(ScriptedPlay& play, Perturbation perturbation)
-    : play(play),
-      late(perturbation.reactionDelay),
-      pressJitter(perturbation.pressJitter),
-      jitter(perturbation.seed),
-      trace(std::getenv("QZ_ROUTE_TRACE") != nullptr) {}
-
 void Trace(const RoutePlayer& self, const std::string& what) {
   if (!self.trace) return;
   std::fprintf(stderr, "  %-24s x %5d y %5d frame %6d magic %2d keys %d:", what.c_str(), player.x, player.y,
                self.play.frames(), player.magic, player.keys);
-  for (const EnemyRecord& enemy : enemies) {
-    if (enemy.life > 0) std::fprintf(stderr, " %d,%d(%d)", enemy.x, enemy.y, enemy.life);
-  }
+  for (const EnemyRecord& e : enemies) if (e.life > 0) std::fprintf(stderr, " %d,%d(%d)", e.x, e.y, e.life);
   std::fprintf(stderr, " bullets");
-  for (const ShotRecord& bullet : enemyBullets) {
-    if (bullet.inUse != 0) std::fprintf(stderr, " %d,%d", static_cast<int>(bullet.x), static_cast<int>(bullet.y));
-  }
+  for (const ShotRecord& b : enemyBullets) if (b.inUse != 0) std::fprintf(stderr, " %d,%d", int(b.x), int(b.y));
   std::fprintf(stderr, "\n");
 }
 
@@ -385,53 +374,48 @@ Route& Route::Add(std::string name, std::vector<Place> places, std::function<voi
   steps_.push_back({std::move(name), {}, 0, play});
   return *this;
 }
+Route& Route::At(const std::string& name, const Place& place, std::function<void(RoutePlayer&, int)> act) {
+  return Add(name + " " + place.label, {place}, [act](RoutePlayer& self, Columns at) { act(self, at[0]); });
+}
 
 Route& Route::HoldTo(Keys keys, Place place) {
-  return Add("HoldTo " + LettersOf(keys) + " " + place.label, {place},
-             [keys](RoutePlayer& self, Columns at) { return routes::HoldTo(self, keys, at[0]); });
+  return At("HoldTo " + LettersOf(keys), place, [keys](RoutePlayer& self, int at) { routes::HoldTo(self, keys, at); });
 }
 Route& Route::WalkTo(Place place) {
-  return Add("WalkTo " + place.label, {place},
-             [](RoutePlayer& self, Columns at) { return Walk(self, kWalkingShot, at[0], 0); });
+  return At("WalkTo", place, [](RoutePlayer& self, int at) { Walk(self, kWalkingShot, at, 0); });
 }
 Route& Route::Advance(Keys keys, Place place) {
-  return Add("Advance " + LettersOf(keys) + " " + place.label, {place}, [keys](RoutePlayer& self, Columns at) {
-    return Walk(self, keys, at[0], 0, Meeting::kStanding);
-  });
+  return At("Advance " + LettersOf(keys), place,
+            [keys](RoutePlayer& self, int at) { Walk(self, keys, at, 0, Meeting::kStanding); });
 }
-Route& Route::StopAt(Place place) {
-  return Add("StopAt " + place.label, {place}, [](RoutePlayer& self, Columns at) { return routes::StopAt(self, at[0]); });
-}
+Route& Route::StopAt(Place place) { return At("StopAt", place, routes::StopAt); }
 Route& Route::WaitFor(std::string what, std::function<bool()> seen) {
-  return Add("WaitFor " + what, {}, [seen](RoutePlayer& self, Columns) { return HoldUntil(self, {}, seen); });
+  return Add("WaitFor " + what, {}, [seen](RoutePlayer& self, Columns) { HoldUntil(self, {}, seen); });
 }
 Route& Route::Answer(std::string what, std::function<Keys(bool)> decide, std::function<bool()> done) {
-  return Add("Answer " + what, {}, [decide, done](RoutePlayer& self, Columns) { return routes::Answer(self, decide, done); });
+  return Add("Answer " + what, {}, [decide, done](RoutePlayer& self, Columns) { routes::Answer(self, decide, done); });
 }
 Route& Route::HoldGround(Keys keys, int frames) {
   return Add("HoldGround " + LettersOf(keys) + ":" + std::to_string(frames), {},
-             [keys, frames](RoutePlayer& self, Columns) { return Walk(self, keys, std::nullopt, frames); });
+             [keys, frames](RoutePlayer& self, Columns) { Walk(self, keys, std::nullopt, frames); });
 }
 Route& Route::RideAcross(Place from, Place to) {
   return Add("RideAcross " + from.label + " to " + to.label, {from, to},
-             [](RoutePlayer& self, Columns at) { return routes::RideAcross(self, at[0], at[1]); });
+             [](RoutePlayer& self, Columns at) { routes::RideAcross(self, at[0], at[1]); });
 }
 Route& Route::Fight(Keys keys, FightSettings how) {
   return Add("Fight " + LettersOf(keys), how.place ? std::vector{*how.place} : std::vector<Place>{},
-             [keys, how](RoutePlayer& self, Columns at) { return routes::Fight(self, keys, how, at.empty() ? -1 : at[0]); });
+             [keys, how](RoutePlayer& self, Columns at) { routes::Fight(self, keys, how, at.empty() ? -1 : at[0]); });
 }
 
 Route& Route::ReadSign() { return StopAt(Sign()).Press({kKeyUp}, 8).Wait(40).Press({kKeyJump}, 6).Wait(30); }
 Route& Route::UseRecoveryPoint(Place where) {
   return StopAt(where).Press({kKeyUp}, 8).WaitFor("the magic filled", [] { return player.magic == player.maxMagic; });
 }
-Route& Route::OpenChest() {
-  return Add("OpenChest at chest", {Chest()}, [](RoutePlayer& self, Columns at) { return routes::OpenChest(self, at[0]); });
-}
+Route& Route::OpenChest() { return At("OpenChest at", Chest(), routes::OpenChest); }
 Route& Route::TakeDoor(int number) {
   // The walk meets what comes up to two cells before the door.
-  Add("WalkTo " + Door(number).label, {Door(number)},
-      [](RoutePlayer& self, Columns at) { return WalkShortOf(self, at[0], 2); });
+  At("WalkTo", Door(number), [](RoutePlayer& self, int at) { WalkShortOf(self, at, 2); });
   return StopAt(Door(number)).Press({kKeyUp}, 8);
 }
 Route& Route::Then(const Route& more) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -108,13 +109,15 @@ class Route {
   // A looking step given its places' columns, once every place is found.
   using Columns = const std::vector<int>&;
   Route& Add(std::string name, std::vector<Place> places, std::function<void(RoutePlayer&, Columns)> act);
+  Route& At(const std::string& name, const Place& place, std::function<void(RoutePlayer&, int column)> act);
   std::vector<Step> steps_;
 };
 
 // Plays routes: the game it plays, how late it reacts and how much its presses
 // vary, and what it has seen.
 struct RoutePlayer {
-  explicit RoutePlayer(ScriptedPlay& play, Perturbation perturbation = {});
+  explicit RoutePlayer(ScriptedPlay& play, Perturbation perturbation = {})
+      : play(play), late(perturbation.reactionDelay), pressJitter(perturbation.pressJitter), jitter(perturbation.seed) {}
   // "" when the route ran through with the player alive, otherwise what went
   // wrong and at which step.
   std::string Run(const Route& route);
@@ -125,7 +128,7 @@ struct RoutePlayer {
   Keys held;  // the keys the game is given now
   std::string problem;  // what went wrong in the route being run; once set, no key reaches the game
   std::map<const EnemyRecord*, int> hopSeen;  // the frame each live walker was last seen in its hop
-  const bool trace;  // QZ_ROUTE_TRACE=1: where each step left the player, for laying routes
+  const bool trace = std::getenv("QZ_ROUTE_TRACE") != nullptr;  // QZ_ROUTE_TRACE=1: where each step left the player, for laying routes
 };
 
 // The steps' keys, the fight's too: `keys` held `frames` frames, a change of
