@@ -28,14 +28,11 @@ constexpr int kBlockingSlack = 60;  // a blocking sequence met on the way (the k
 // bullets are judged, the jump's press, and the frames spare at the latest.
 constexpr int kHopHorizon = 60, kHopMargin = 4, kHopPress = 20, kSpare = 4;
 constexpr int kHopHeight = 2 * kCellSize;  // how high over the body an enemy in a hop is watched for
-enum class Meeting { kOnTheWay, kStanding };  // an enemy ahead shot low on the way, or met standing
 
 std::string Outcome(bool done) {
-  const std::string where = " on floor " + std::to_string(floorNumber + 1) + " at " + std::to_string(player.x) +
-                            "," + std::to_string(player.y);
-  if (player.dead != 0) return "died" + where;
-  if (!done) return "frames ran out" + where;
-  return "";
+  if (done && player.dead == 0) return "";
+  return std::string(player.dead != 0 ? "died" : "frames ran out") + " on floor " + std::to_string(floorNumber + 1) +
+         " at " + std::to_string(player.x) + "," + std::to_string(player.y);
 }
 
 // 0 shut, 1 open; -1 off the floors.
@@ -129,23 +126,20 @@ std::optional<Move> DodgeNow(const RoutePlayer& self, const std::vector<Move>& m
   return *latest;
 }
 
-template <typename Reached>
-void HoldUntil(RoutePlayer& self, const Keys& keys, Reached reached) {
-  if (!self.problem.empty()) return;
-  Decide(self, keys, kStepFrames + kMinimumPress);
-  const int start = self.play.frames();
-  self.problem = Outcome(self.play.RunUntil(
-      [&] { return player.dead != 0 || (self.play.frames() - start >= kMinimumPress && reached()); }, kStepFrames));
-  // The reaction: the same keys a little longer.
-  Hold(self, keys, kMinimumPress);
-}
-
 template <typename Done, typename Act>
 void Looking(RoutePlayer& self, Done done, Act act) {
   for (const int start = self.play.frames(); self.problem.empty() && !done();) {
     if (self.play.frames() - start > kStepFrames) self.problem = Outcome(false);
     else act();
   }
+}
+
+// `keys` held a press at least and until `reached`, then a reaction more.
+template <typename Reached>
+void HoldUntil(RoutePlayer& self, const Keys& keys, Reached reached) {
+  const int start = self.play.frames();
+  Looking(self, [&] { return self.play.frames() - start >= kMinimumPress && reached(); }, [&] { Hold(self, keys, 1); });
+  Hold(self, keys, kMinimumPress);
 }
 
 void HoldTo(RoutePlayer& self, const Keys& keys, int column) {
@@ -171,9 +165,9 @@ void RideAcross(RoutePlayer& self, int from, int to) {
   HoldTo(self, {kKeyRight}, to + 2);
 }
 
-// A walk with no column holds ground at least `frames` frames.
-void Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column, int frames,
-                 Meeting meeting = Meeting::kOnTheWay) {
+// A walk with no column holds ground at least `frames` frames; an advancing
+// one meets enemies standing rather than shooting low on the way.
+void Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column, int frames, bool advancing = false) {
   // The reaches of a Blaze Shot past the player's x: standing, it is fired at
   // what has come that close; low where a walk stops, at what is within
   // lowReach. An enemy closer still without the magic for a shot is jumped.
@@ -182,7 +176,6 @@ void Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column, int fr
   const int lowReach = kCrouchedMuzzle.x + flight + kPastFlight;
   constexpr int kJumpedNear = 120;
   constexpr int kPause = 60;  // an enemy on its way is waited for through a pause in its walk
-  const bool advancing = meeting == Meeting::kStanding;
   const int goal = column ? StandingX(*column) : player.x;
   const int way = !column ? 0 : goal >= player.x ? 1 : -1;
   const Keys walk = KeysOf(Move{way});
@@ -386,7 +379,7 @@ Route& Route::WalkTo(Place place) {
 }
 Route& Route::Advance(Keys keys, Place place) {
   return At("Advance " + LettersOf(keys), place,
-            [keys](RoutePlayer& self, int at) { Walk(self, keys, at, 0, Meeting::kStanding); });
+            [keys](RoutePlayer& self, int at) { Walk(self, keys, at, 0, true); });
 }
 Route& Route::StopAt(Place place) { return At("StopAt", place, routes::StopAt); }
 Route& Route::WaitFor(std::string what, std::function<bool()> seen) {

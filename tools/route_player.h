@@ -1,7 +1,7 @@
 // Routes over the game's floors, and a player that plays them as a person
 // would: it looks every frame and acts on what it sees, each press at least
-// 6 frames long. A perturbation jitters fixed presses and delays decisions;
-// a late player judges what it sees as it will be when its answer arrives.
+// 6 frames long; a late player judges what it sees as it will be when its
+// answer arrives.
 //
 //   Route().ReadSign().UseRecoveryPoint().OpenChest().TakeDoor()
 #pragma once
@@ -57,9 +57,8 @@ struct Perturbation {
   std::uint32_t seed = 1;
 };
 
-// The keys of a move, and the way keys walk (-1, 0, 1).
 Keys KeysOf(const Move& move);
-int WayOf(const Keys& keys);
+int WayOf(const Keys& keys);  // -1, 0 or 1
 
 struct RoutePlayer;
 
@@ -102,8 +101,8 @@ class Route {
   friend struct RoutePlayer;
   struct Step {
     std::string name;
-    Keys keys;                                     // of a fixed press
-    int frames = 0;                                // of a fixed press
+    Keys keys;                              // of a fixed press
+    int frames = 0;                         // of a fixed press
     std::function<void(RoutePlayer&)> act;  // of a looking step; empty for a fixed press
   };
   // A looking step given its places' columns, once every place is found.

@@ -82,9 +82,9 @@ BulletTarget TargetAt(const BodyPlace& at, int margin) {
 }
 
 // Whether the blast of bullet `b` striking a wall reaches the target.
-bool BlastReaches(const ShotRecord& b, const BulletTarget& target) {
+bool BlastReaches(const ShotRecord& b, const BulletTarget& t) {
   const int hx = static_cast<int>(b.x) + kBulletHitOffset, hy = static_cast<int>(b.y) + kBulletHitOffset;
-  return b.blastSize > 0 && EnemyBlastReaches(hx, hy, b.blastSize, target.left, target.top, target.right, target.bottom);
+  return b.blastSize > 0 && EnemyBlastReaches(hx, hy, b.blastSize, t.left, t.top, t.right, t.bottom);
 }
 
 }  // namespace
@@ -192,12 +192,10 @@ const EnemyRecord* EnemyOfKindAt(const Place& place) {
 
 int EnemyAhead(int above) {
   int nearest = -1;
-  for (const EnemyRecord& enemy : enemies) {
-    const bool level =
-        enemy.y + enemy.bodyBottom > player.y + kBodyTop - above && enemy.y + enemy.bodyTop < player.y + kPlayerSpriteSize;
-    const int away = std::max(0, enemy.x - player.x);
-    const bool inView = InView(enemy.x, enemy.y, enemy.width, enemy.height);
-    if (enemy.life > 0 && level && enemy.x + enemy.width > player.x && inView) {
+  for (const EnemyRecord& e : enemies) {
+    const bool level = e.y + e.bodyBottom > player.y + kBodyTop - above && e.y + e.bodyTop < player.y + kPlayerSpriteSize;
+    if (e.life > 0 && level && e.x + e.width > player.x && InView(e.x, e.y, e.width, e.height)) {
+      const int away = std::max(0, e.x - player.x);
       nearest = nearest < 0 ? away : std::min(nearest, away);
     }
   }
