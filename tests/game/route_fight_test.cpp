@@ -4,7 +4,7 @@
 // against the body as its keys hold it, standing or crouched. A fight off its
 // place walks back there. A fight until a new look ends when a live boss shows
 // another sheet, and for nothing else. A fight to a boss's rhythm shoots from
-// above, drops below as her attacks come due and leaves no frame hook.
+// above and drops below as her attack clock comes due.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,9 +62,9 @@ TEST_F(CampaignAreaTest, AFightClimbsToTheFloorOverOnlyWhenToldTo) {
 }
 
 // The Butterfly's hall as its route fights it, to her rhythm: the player
-// shoots her from the floor over and drops to the ground as her attacks come
-// due, and lives.
-TEST_F(CampaignAreaTest, AFightToTheRhythmShootsFromAboveDropsBelowAndCleansUp) {
+// shoots her from the floor over, is off it whenever her attack clock fires,
+// climbs back between her volleys, and lives.
+TEST_F(CampaignAreaTest, AFightToTheRhythmShootsFromAboveAndIsBelowAsHerClockFires) {
   StartArea("forest", "055");
   ScriptedPlay play;
   ASSERT_TRUE(play.RunUntil([] { return veltrin::testing::OnFloorPlay(); }, 200));
@@ -75,11 +75,18 @@ TEST_F(CampaignAreaTest, AFightToTheRhythmShootsFromAboveDropsBelowAndCleansUp) 
   const EnemyRecord* boss = veltrin::routes::Boss();
   ASSERT_NE(boss, nullptr);
   const int life = boss->life;
-  bool above = false, below = false;
+  int volleys = 0, volleysFromAbove = 0, climbsAfterAVolley = 0, previous = boss->attackTimer;
+  bool above = false, sinceVolley = false;
   play.SetFrameObserver([&] {
-    if (player.airborne != 0) return;
-    above = above || player.y < ground;
-    below = below || (above && player.y == ground);
+    const bool onTheFloorOver = player.airborne == 0 && player.y < ground;
+    if (boss->attackTimer < previous) {
+      ++volleys;
+      volleysFromAbove += onTheFloorOver ? 1 : 0;
+      sinceVolley = true;
+    }
+    if (onTheFloorOver && sinceVolley) ++climbsAfterAVolley, sinceVolley = false;
+    above = above || onTheFloorOver;
+    previous = boss->attackTimer;
   });
   const FightSettings how{.place = branch, .height = FightSettings::Height::kFloorOver, .toRhythm = true,
                           .frameLimit = 300};
@@ -89,7 +96,9 @@ TEST_F(CampaignAreaTest, AFightToTheRhythmShootsFromAboveDropsBelowAndCleansUp) 
   EXPECT_EQ(player.dead, 0);
   EXPECT_LT(boss->life, life) << "never shot her";
   EXPECT_TRUE(above) << "never on the floor over";
-  EXPECT_TRUE(below) << "never dropped to the ground";
+  EXPECT_GE(volleys, 2);
+  EXPECT_EQ(volleysFromAbove, 0) << "on the floor over as she fired";
+  EXPECT_GE(climbsAfterAVolley, 1) << "never back on the floor over after a volley";
 }
 
 // The wisp's hall, its own fire stopped: one bullet flies in level with the
