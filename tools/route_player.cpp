@@ -379,7 +379,7 @@ Route& Route::WalkTo(Place place) {
 }
 Route& Route::Advance(Keys keys, Place place) {
   return At("Advance " + LettersOf(keys), place,
-            [keys](RoutePlayer& self, int at) { Walk(self, keys, at, 0, true); });
+            [keys](RoutePlayer& self, int at) { Walk(self, keys, at, 0, /*advancing=*/true); });
 }
 Route& Route::StopAt(Place place) { return At("StopAt", place, routes::StopAt); }
 Route& Route::WaitFor(std::string what, std::function<bool()> seen) {

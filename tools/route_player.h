@@ -127,7 +127,8 @@ struct RoutePlayer {
   Keys held;  // the keys the game is given now
   std::string problem;  // what went wrong in the route being run; once set, no key reaches the game
   std::map<const EnemyRecord*, int> hopSeen;  // the frame each live walker was last seen in its hop
-  const bool trace = std::getenv("QZ_ROUTE_TRACE") != nullptr;  // QZ_ROUTE_TRACE=1: where each step left the player, for laying routes
+  // QZ_ROUTE_TRACE=1: where each step left the player, for laying routes.
+  const bool trace = std::getenv("QZ_ROUTE_TRACE") != nullptr;
 };
 
 // The steps' keys, the fight's too: `keys` held `frames` frames, a change of

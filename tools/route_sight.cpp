@@ -193,7 +193,8 @@ const EnemyRecord* EnemyOfKindAt(const Place& place) {
 int EnemyAhead(int above) {
   int nearest = -1;
   for (const EnemyRecord& e : enemies) {
-    const bool level = e.y + e.bodyBottom > player.y + kBodyTop - above && e.y + e.bodyTop < player.y + kPlayerSpriteSize;
+    const bool level =
+        e.y + e.bodyBottom > player.y + kBodyTop - above && e.y + e.bodyTop < player.y + kPlayerSpriteSize;
     if (e.life > 0 && level && e.x + e.width > player.x && InView(e.x, e.y, e.width, e.height)) {
       const int away = std::max(0, e.x - player.x);
       nearest = nearest < 0 ? away : std::min(nearest, away);
