@@ -664,8 +664,10 @@ TEST_F(RoutePlayerTest, AChestMetInTheMiddleOfFixedPressesIsAnsweredAndClosed) {
 
 // An enemy is ahead once any of it is right of the player's x: one whose
 // right edge is at that x is behind, a pixel more and it is ahead, right
-// beside the player.
-TEST_F(RoutePlayerTest, AnEnemyIsAheadFromAPixelRightOfThePlayer) {
+// beside the player. It counts level with the body from a pixel into the
+// body's height on either side (raised by `above` for one in a hop), and
+// only while it lives.
+TEST_F(RoutePlayerTest, AnEnemyIsAheadFromAPixelRightOfThePlayerLevelWithTheBodyAndAlive) {
   EnemyRecord& enemy = enemies[0];
   enemy = EnemyRecord{};
   enemy.width = enemy.height = kPlayerSpriteSize;
@@ -675,7 +677,21 @@ TEST_F(RoutePlayerTest, AnEnemyIsAheadFromAPixelRightOfThePlayer) {
   EXPECT_EQ(veltrin::routes::EnemyAhead(), -1);
   enemy.x += 1;
   EXPECT_EQ(veltrin::routes::EnemyAhead(), 0);
+  enemy.x += 2 * kCellSize;
+  const int away = enemy.x - player.x;
+  // Its body's bottom at the player's body top: over it; a pixel lower: level.
+  enemy.y = player.y + kBodyTop - enemy.bodyBottom;
+  EXPECT_EQ(veltrin::routes::EnemyAhead(), -1);
+  EXPECT_EQ(veltrin::routes::EnemyAhead(1), away) << "a pixel of hop height";
+  enemy.y += 1;
+  EXPECT_EQ(veltrin::routes::EnemyAhead(), away);
+  // Its body's top at the player's feet: under it; a pixel higher: level.
+  enemy.y = player.y + kPlayerSpriteSize - enemy.bodyTop;
+  EXPECT_EQ(veltrin::routes::EnemyAhead(), -1);
+  enemy.y -= 1;
+  EXPECT_EQ(veltrin::routes::EnemyAhead(), away);
   enemy.life = 0;
+  EXPECT_EQ(veltrin::routes::EnemyAhead(), -1) << "a beaten enemy";
 }
 
 // The platforms the game moves are the travelling ones, up to the last
