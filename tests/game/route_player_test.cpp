@@ -132,13 +132,17 @@ TEST_F(RoutePlayerTest, PressJitterReachesBothEndsAndNeverDropsAPress) {
 
 // A wait for something seen ends a reaction after it is seen, and lasts at
 // least a press even when it is seen at once.
-TEST_F(RoutePlayerTest, AWaitForWhatIsSeenEndsAReactionAfterIt) {
+TEST_F(RoutePlayerTest, AWaitForWhatIsSeenEndsAReactionAfterItAndOneForWhatNeverComesRunsOut) {
   veltrin::routes::RoutePlayer waiter(*play_);
   for (const int seenAfter : {0, 20}) {
     const int start = play_->frames();
     ASSERT_EQ(waiter.Run(Route().WaitFor("a frame", [&] { return play_->frames() - start >= seenAfter; })), "");
     EXPECT_EQ(play_->frames() - start, std::max(seenAfter, veltrin::routes::kMinimumPress) + veltrin::routes::kMinimumPress) << seenAfter;
   }
+  // What never comes is given up on, and told apart from a death.
+  const std::string outcome = waiter.Run(Route().WaitFor("nothing", [] { return false; }));
+  EXPECT_EQ(outcome.rfind("step 0 WaitFor nothing: frames ran out on floor ", 0), 0u) << outcome;
+  EXPECT_EQ(player.dead, 0);
 }
 
 TEST_F(RoutePlayerTest, MotionModelFollowsTheGamesWalkJumpAndFall) {
