@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "game/enemy_bullets.h"
 #include "game/player_motion.h"
 #include "game/player_shots.h"
 #include "game/pools.h"
@@ -17,8 +16,7 @@ constexpr int kCourseFrames = 150;  // a course is judged against the bullets th
 // climb waits out an attack due within kClimbBefore (it would drop at once).
 constexpr int kDropLead = 7, kClimbBefore = 30;
 constexpr int kDodgeFrames = 60;  // a dodge is in time for its bullet when it leaves this much of the horizon
-// The walk back stops within kPlaced of the place, so a turn to the boss does
-// not carry the player out of it.
+// The walk back stops within kPlaced of the place: a turn to the boss then keeps it there.
 constexpr int kPlaced = 24, kLongestStep = 30;
 const int kShotBelowTop = MuzzleOffset(1, 0, kStand).y + kPlayerShotSize / 2;  // a standing shot's flight
 
@@ -33,15 +31,6 @@ std::pair<int, int> GroundAndFloorOver() {
     }
   }
   return {places.back(), places.size() > 2 ? places[places.size() - 2] : places.back()};
-}
-
-// The sheets the live bosses are drawn from: a new phase shows another.
-std::vector<int> BossLooks() {
-  std::vector<int> looks;
-  for (const EnemyRecord& enemy : enemies) {
-    if (enemy.life > 0 && enemy.bossIndex >= 0) looks.push_back(enemy.sheetSlot);
-  }
-  return looks;
 }
 
 // The player's y to fight from now, given the ground and the floor over it.
@@ -94,11 +83,10 @@ std::pair<Move, int> DodgeOf(const FightSettings& how, const EnemyRecord& boss, 
 void Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int column) {
   const EnemyRecord* boss = Boss();
   if (boss == nullptr) return;
-  const int late = self.late;
   const bool dodges = how.horizon > 0;
-  const int horizon = dodges ? how.horizon + late : 0;
+  const int late = self.late, horizon = dodges ? how.horizon + late : 0;
   const int start = self.play.frames(), goal = column >= 0 ? StandingX(column) : player.x;
-  const std::vector<int> looks = BossLooks();
+  const int look = boss->sheetSlot;  // a new phase shows another sheet
   // The shots by turns: the fight's keys, then without the shot or the jump.
   Keys aim = keys, now;
   aim.erase(kKeyShot), aim.erase(kKeyJump);
@@ -110,11 +98,11 @@ void Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int co
     return Carries(course, height) && (!dodges || FirstBulletHit(course, kCourseFrames, how.margin) >= kCourseFrames);
   };
   const auto inTime = [&] { return self.play.frames() - start <= how.frameLimit; };
-  for (; self.problem.empty() && boss != nullptr && (!how.untilNewLook || BossLooks() == looks) && inTime(); boss = Boss()) {
+  for (; self.problem.empty() && boss != nullptr && (!how.untilNewLook || boss->sheetSlot == look) && inTime();
+       boss = Boss()) {
     const auto [ground, over] = GroundAndFloorOver();
     const int height = HeightToFight(how, *boss, late, ground, over);
     const Move& toHeight = height < player.y ? climb : drop;
-    const bool grounded = player.airborne == 0;
     const bool threatened = FirstBulletHit(CourseOf(0, stay, kCourseFrames), horizon, how.margin) < horizon;
     const auto [dodge, dodgeWait] = threatened ? DodgeOf(how, *boss, stay, late) : std::pair{stay, 0};
     const bool dodging = KeysOf(dodge) != KeysOf(stay);
@@ -125,7 +113,7 @@ void Fight(RoutePlayer& self, const Keys& keys, const FightSettings& how, int co
     if (dodging && dodgeWait - late < kMinimumPress) {
       if (dodgeWait > late) Hold(self, self.held, dodgeWait - late);
       move = dodge;
-    } else if (!grounded) {
+    } else if (player.airborne != 0) {
       Hold(self, self.held == keys ? aim : self.held, 1);
     } else if (height != player.y && clear(toHeight, height)) {
       move = toHeight;

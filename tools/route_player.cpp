@@ -17,9 +17,8 @@ namespace {
 
 const int kBlazeCost = ShotMagicCost(0);
 const Muzzle kStandingMuzzle = MuzzleOffset(1, 0, kStand), kCrouchedMuzzle = MuzzleOffset(1, 1, kSquat);
-// Standing, a shot is fired at an enemy come kShortOfFlight inside its
-// flight; a low shot where a walk stops, at one up to kPastFlight beyond
-// (it comes on while the walk stops and the shot flies).
+// A standing shot is fired at an enemy kShortOfFlight inside its flight, a low
+// one where a walk stops at one kPastFlight beyond (it comes on meanwhile).
 constexpr int kShortOfFlight = 20, kPastFlight = 16;
 const Keys kWalkingShot{kKeyDown, kKeyShot};
 constexpr int kStepFrames = 3000;  // before a looking step gives up
@@ -61,52 +60,6 @@ int Decide(RoutePlayer& self, const Keys& keys, int frames) {
   return late;
 }
 
-}  // namespace
-
-Keys KeysOf(const Move& move) {
-  Keys keys;
-  if (move.jump || move.drop) keys.insert(kKeyJump);
-  if (move.drop || move.crouch) keys.insert(kKeyDown);
-  if (move.way != 0) keys.insert(move.way > 0 ? kKeyRight : kKeyLeft);
-  return keys;
-}
-
-int WayOf(const Keys& keys) { return keys.count(kKeyRight) != 0 ? 1 : keys.count(kKeyLeft) != 0 ? -1 : 0; }
-
-void Trace(const RoutePlayer& self, const std::string& what) {
-  if (!self.trace) return;
-  std::fprintf(stderr, "  %-24s x %5d y %5d frame %6d magic %2d keys %d:", what.c_str(), player.x, player.y,
-               self.play.frames(), player.magic, player.keys);
-  for (const EnemyRecord& e : enemies) if (e.life > 0) std::fprintf(stderr, " %d,%d(%d)", e.x, e.y, e.life);
-  std::fprintf(stderr, " bullets");
-  for (const ShotRecord& b : enemyBullets) if (b.inUse != 0) std::fprintf(stderr, " %d,%d", int(b.x), int(b.y));
-  std::fprintf(stderr, "\n");
-}
-
-void Hold(RoutePlayer& self, const Keys& keys, int frames) {
-  if (!self.problem.empty()) return;
-  const int late = Decide(self, keys, frames);
-  self.problem =
-      Outcome(self.play.RunUntil([&] { return self.play.Finished() || player.dead != 0; }, late + frames + kBlockingSlack));
-}
-
-void Press(RoutePlayer& self, const Keys& keys, int frames, const Keys& after) {
-  Hold(self, keys, frames);
-  self.held = after;
-}
-
-int PressTo(const RoutePlayer& self, double x, const Keys& keys, int shortest, int longest) {
-  const int late = keys != self.held ? self.late : 0;
-  const auto miss = [&](int frames) { return std::fabs(RestX(WayOf(keys), frames, WayOf(self.held), late) - x); };
-  int best = shortest;
-  for (int frames = shortest + 1; frames <= longest; ++frames) {
-    if (miss(frames) < miss(best)) best = frames;
-  }
-  return best;
-}
-
-namespace {
-
 // Of `moves` (tried in order), the one to press now: a reaction late it
 // clears the bullets, a few frames later it would not. None while one that
 // clears can still wait; when none clears, the one met latest.
@@ -122,8 +75,7 @@ std::optional<Move> DodgeNow(const RoutePlayer& self, const std::vector<Move>& m
     if (hit >= horizon && hitAfter(move, wait + kSpare) < horizon) return move;
     if (hit > latestHit) latest = &move, latestHit = hit;
   }
-  if (latestHit >= horizon) return std::nullopt;
-  return *latest;
+  return latestHit >= horizon ? std::nullopt : std::optional<Move>(*latest);
 }
 
 template <typename Done, typename Act>
@@ -168,22 +120,18 @@ void RideAcross(RoutePlayer& self, int from, int to) {
 // A walk with no column holds ground at least `frames` frames; an advancing
 // one meets enemies standing rather than shooting low on the way.
 void Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column, int frames, bool advancing = false) {
-  // The reaches of a Blaze Shot past the player's x: standing, it is fired at
-  // what has come that close; low where a walk stops, at what is within
-  // lowReach. An enemy closer still without the magic for a shot is jumped.
+  // A Blaze Shot's reaches past the player's x, standing and low; an enemy
+  // within kJumpedNear without the magic for a shot is jumped.
   const int flight = ShotFlight(0, player.shotLevel[0]);
-  const int reach = kStandingMuzzle.x + flight - kShortOfFlight;
-  const int lowReach = kCrouchedMuzzle.x + flight + kPastFlight;
+  const int reach = kStandingMuzzle.x + flight - kShortOfFlight, lowReach = kCrouchedMuzzle.x + flight + kPastFlight;
   constexpr int kJumpedNear = 120;
   constexpr int kPause = 60;  // an enemy on its way is waited for through a pause in its walk
-  const int goal = column ? StandingX(*column) : player.x;
-  const int way = !column ? 0 : goal >= player.x ? 1 : -1;
+  const int goal = column ? StandingX(*column) : player.x, way = !column ? 0 : goal >= player.x ? 1 : -1;
   const Keys walk = KeysOf(Move{way});
   Keys aim = keys;
   aim.erase(kKeyShot);
   // What is seen, and the arrival, are judged as they will be when a late answer comes.
-  const int lead = self.late, horizon = kHopHorizon + lead;
-  const int start = self.play.frames();
+  const int lead = self.late, horizon = kHopHorizon + lead, start = self.play.frames();
   int before = EnemyAhead(kHopHeight), nearer = start;
   bool coming = false;
   const auto done = [&] {
@@ -213,18 +161,17 @@ void Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column, int fr
     }
     // Advancing, the walk stops where an enemy (one in a hop too) comes into
     // a Blaze Shot's reach of where it would stop.
-    const int closing = static_cast<int>(lead * std::fabs(player.velocityX));
-    const int hopping = EnemyAhead(kHopHeight);
+    const int closing = static_cast<int>(lead * std::fabs(player.velocityX)), hopping = EnemyAhead(kHopHeight);
     if (advancing && hopping >= 0 &&
         hopping - std::fabs(RestX(WayOf(player.velocityX), kMinimumPress + lead) - player.posX) <= lowReach) {
       Trace(self, "hold");
       return Walk(self, keys, std::nullopt, kMinimumPress);
     }
     // Otherwise a walk shoots low at an enemy in reach once it stops (in the
-    // air only in a leap, not a hop). A low shot passes under a walker in its
-    // hop: one seen hopping is shot coming down or just landed (or once
-    // close); one that stood a pause's length is taken for a walker. The last
-    // shot the magic allows waits until it comes down to the shot's line.
+    // air only in a leap). A low shot passes under a walker in its hop: one
+    // seen hopping is shot coming down or just landed (or once close), the
+    // magic's last shot only once it is down to the shot's line; one that
+    // stood a pause's length is taken for a walker.
     const bool lastShot = player.magic < 2 * kBlazeCost;
     bool passesUnder = false;
     for (const EnemyRecord& e : enemies) {
@@ -234,15 +181,13 @@ void Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column, int fr
       if (e.moveState != 0) hopped = self.play.frames();
       const int stood = self.play.frames() - hopped;
       const bool timely = stood <= kMinimumPress || stood >= kPause || enemy - closing <= kJumpedNear;
-      const bool overTheShot = lastShot && stood == 0 && e.y + e.bodyBottom < player.y + kCrouchedMuzzle.y;
-      const bool over = e.fallSpeed < 0.0 || overTheShot;
+      const bool over = e.fallSpeed < 0.0 || (lastShot && stood == 0 && e.y + e.bodyBottom < player.y + kCrouchedMuzzle.y);
       passesUnder = passesUnder || (std::max(0, e.x - player.x) == enemy && (over || !timely));
     }
     if (!advancing && (player.airborne == 0 || walking) && way >= 0 && enemy >= 0 && !passesUnder &&
         enemy - closing <= (way > 0 ? lowReach : reach) && player.magic >= kBlazeCost) {
       Trace(self, "shoot");
-      // Only the first shot comes late: the walk goes on a reaction before
-      // it, and a player facing back turns first.
+      // Only the first shot comes late; a player facing back turns first.
       if (walking || player.facing < 0) Hold(self, {kKeyRight}, kMinimumPress);
       Press(self, keys, kMinimumPress, aim);
       return Press(self, aim, kMinimumPress, keys);
@@ -261,8 +206,7 @@ void Walk(RoutePlayer& self, const Keys& keys, std::optional<int> column, int fr
       if (enemyClose && !obstacle) Hold(self, walk, kMinimumPress);
       return Press(self, {kKeyRight, kKeyJump}, kHopPress, walk);
     }
-    // Walking on after a stop is a press of its own, but for a careful step
-    // towards what is met standing.
+    // Walking on after a stop is a press, but for a careful step to what is met standing.
     if (way != 0) return Hold(self, walk, walking || advancing ? 1 : kMinimumPress);
     return Hold(self, coming ? aim : Keys{}, kMinimumPress);
   });
@@ -286,10 +230,7 @@ void StopAt(RoutePlayer& self, int column) {
     if (onIce() && WayOf(self.held) * player.velocityX < 0) return RestX(0, 0);
     return RestX(0, 0, WayOf(self.held), withWay(0) != self.held ? self.late : 0);
   };
-  const auto within = [&] {
-    const double at = rest();
-    return at >= goal - kShort && at <= goal + kPast;
-  };
+  const auto within = [&] { const double at = rest(); return at >= goal - kShort && at <= goal + kPast; };
   const auto still = [&] {
     return player.airborne == 0 && std::fabs(player.velocityX) < (onIce() ? WalkAcceleration(player) : 0.01);
   };
@@ -299,9 +240,9 @@ void StopAt(RoutePlayer& self, int column) {
       const int brake = static_cast<int>(std::fabs(player.velocityX) / WalkAcceleration(player));
       return onIce() && !still() ? Press(self, withWay(-WayOf(player.velocityX)), brake) : Hold(self, withWay(0), 1);
     }
-    // The press whose slide ends nearest the aim (on the ground a person's:
-    // a walk going on is let go a reaction on at the soonest); while the
-    // longest is, the walk goes on. On ice it ends in the brake.
+    // The press whose slide ends nearest the aim (a walk going on is let go
+    // a reaction on at the soonest); while the longest is, the walk goes on.
+    // On ice it ends in the brake.
     const int way = rest() > goal ? -1 : 1;
     const bool walkingOn = WayOf(self.held) == way && WayOf(player.velocityX) != -way;
     const int shortest = player.airborne != 0 ? 1 : kMinimumPress + (walkingOn ? self.late : 0);
@@ -335,12 +276,8 @@ void Answer(RoutePlayer& self, const std::function<Keys(bool)>& decide, const st
     self.held = {};  // each press is let go before the next is decided
     nextDecision = now + Decide(self, keys, kMinimumPress) + kMinimumPress + kLook;
   });
-  const bool answered = self.play.RunUntil(
-      [&] {
-        mainLoopFrame = self.play.frames();
-        return done() || player.dead != 0;
-      },
-      kStepFrames);
+  const bool answered = self.play.RunUntil([&] { return (mainLoopFrame = self.play.frames(), done() || player.dead != 0); },
+                                           kStepFrames);
   self.play.SetFrameHook({});
   self.play.Clear();
   self.held = {};
@@ -348,6 +285,48 @@ void Answer(RoutePlayer& self, const std::function<Keys(bool)>& decide, const st
 }
 
 }  // namespace
+
+Keys KeysOf(const Move& move) {
+  Keys keys;
+  if (move.jump || move.drop) keys.insert(kKeyJump);
+  if (move.drop || move.crouch) keys.insert(kKeyDown);
+  if (move.way != 0) keys.insert(move.way > 0 ? kKeyRight : kKeyLeft);
+  return keys;
+}
+
+int WayOf(const Keys& keys) { return keys.count(kKeyRight) != 0 ? 1 : keys.count(kKeyLeft) != 0 ? -1 : 0; }
+
+void Trace(const RoutePlayer& self, const std::string& what) {
+  if (!self.trace) return;
+  std::fprintf(stderr, "  %-24s x %5d y %5d frame %6d magic %2d keys %d:", what.c_str(), player.x, player.y,
+               self.play.frames(), player.magic, player.keys);
+  for (const EnemyRecord& e : enemies) if (e.life > 0) std::fprintf(stderr, " %d,%d(%d)", e.x, e.y, e.life);
+  std::fprintf(stderr, " bullets");
+  for (const ShotRecord& b : enemyBullets) if (b.inUse != 0) std::fprintf(stderr, " %d,%d", int(b.x), int(b.y));
+  std::fprintf(stderr, "\n");
+}
+
+void Hold(RoutePlayer& self, const Keys& keys, int frames) {
+  if (!self.problem.empty()) return;
+  const int late = Decide(self, keys, frames);
+  self.problem = Outcome(self.play.RunUntil([&] { return self.play.Finished() || player.dead != 0; },
+                                            late + frames + kBlockingSlack));
+}
+
+void Press(RoutePlayer& self, const Keys& keys, int frames, const Keys& after) {
+  Hold(self, keys, frames);
+  self.held = after;
+}
+
+int PressTo(const RoutePlayer& self, double x, const Keys& keys, int shortest, int longest) {
+  const int late = keys != self.held ? self.late : 0;
+  const auto miss = [&](int frames) { return std::fabs(RestX(WayOf(keys), frames, WayOf(self.held), late) - x); };
+  int best = shortest;
+  for (int frames = shortest + 1; frames <= longest; ++frames) {
+    if (miss(frames) < miss(best)) best = frames;
+  }
+  return best;
+}
 
 Route& Route::Press(Keys keys, int frames) {
   steps_.push_back({LettersOf(keys) + ":" + std::to_string(frames), std::move(keys), frames, {}});
@@ -423,8 +402,7 @@ std::string RoutePlayer::Run(const Route& route) {
     return std::max(1, frames + std::uniform_int_distribution<int>(-pressJitter, pressJitter)(jitter));
   };
   problem.clear();
-  for (std::size_t index = 0; index < steps.size();) {
-    std::size_t end = index;
+  for (std::size_t index = 0, end = 0; index < steps.size(); index = end) {
     play.Clear();
     if (!steps[index].act) {
       // Keys a looking step left held change late.
@@ -444,7 +422,6 @@ std::string RoutePlayer::Run(const Route& route) {
     }
     Trace(*this, steps[end - 1].name);
     if (!problem.empty()) return "step " + std::to_string(end - 1) + " " + steps[end - 1].name + ": " + problem;
-    index = end;
   }
   return "";
 }

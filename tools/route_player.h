@@ -1,9 +1,7 @@
 // Routes over the game's floors, and a player that plays them as a person
 // would: it looks every frame and acts on what it sees, each press at least
 // 6 frames long; a late player judges what it sees as it will be when its
-// answer arrives.
-//
-//   Route().ReadSign().UseRecoveryPoint().OpenChest().TakeDoor()
+// answer arrives: Route().ReadSign().UseRecoveryPoint().OpenChest().TakeDoor()
 #pragma once
 
 #include <cstdint>
@@ -28,12 +26,11 @@ using testing::kKeyDown, testing::kKeyJump, testing::kKeyLeft, testing::kKeyRigh
 // The shortest press and the reaction time of a route's player, in frames.
 inline constexpr int kMinimumPress = 6;
 
-// How a boss is fought: from a place and height, turned to it and firing by
-// turns; a move is made only along a way no bullet in sight meets, and a
-// bullet on course for the body is answered by the move it meets latest.
+// How a boss is fought: from a place and height (where the player stands, on
+// the lowest floor over the ground, or level with the boss's body a ledge at a
+// time), turned to it and firing by turns; a move is made only along a way no
+// bullet in sight meets, and a bullet on course is answered by the move it meets latest.
 struct FightSettings {
-  // Where it stands; on the lowest one-way floor over the ground; level with
-  // the boss's body, a ledge at a time.
   enum class Height { kWhereItStands, kFloorOver, kLevelWithBody };
   std::optional<Place> place = std::nullopt;  // none: where the fight starts
   Height height = Height::kWhereItStands;
@@ -117,8 +114,7 @@ class Route {
 struct RoutePlayer {
   explicit RoutePlayer(ScriptedPlay& play, Perturbation perturbation = {})
       : play(play), late(perturbation.reactionDelay), pressJitter(perturbation.pressJitter), jitter(perturbation.seed) {}
-  // "" when the route ran through with the player alive, otherwise what went
-  // wrong and at which step.
+  // "" when the route ran through with the player alive, else what went wrong at which step.
   std::string Run(const Route& route);
 
   ScriptedPlay& play;

@@ -63,7 +63,6 @@ const FloorReading& FloorBeingPlayed() {
 struct Body {
   PlayerRecord record = player;
   MotionLatches latches = MotionLatchesNow();
-
   void Step(int way, bool down = false, bool jump = false) {
     MotionKeys keys = MotionKeysOf(way, down, jump);
     StepPlayerMotion(record, keys, latches, CellContact::kFelt);
@@ -79,12 +78,6 @@ BulletTarget TargetAt(const BodyPlace& at, int margin) {
   target.left -= margin, target.right += margin, target.top -= margin, target.bottom += margin;
   target.open = true;
   return target;
-}
-
-// Whether the blast of bullet `b` striking a wall reaches the target.
-bool BlastReaches(const ShotRecord& b, const BulletTarget& t) {
-  const int hx = static_cast<int>(b.x) + kBulletHitOffset, hy = static_cast<int>(b.y) + kBulletHitOffset;
-  return b.blastSize > 0 && EnemyBlastReaches(hx, hy, b.blastSize, t.left, t.top, t.right, t.bottom);
 }
 
 }  // namespace
@@ -116,10 +109,9 @@ std::vector<BodyPlace> CourseOf(int wait, const Move& move, int frames, int held
   std::vector<BodyPlace> course{body.Place()};
   // A drop is one press of Down and Jump; a crouch goes on while the move waits.
   const int press = move.drop ? std::max(move.press, 1) : move.press;
-  const bool crouching = player.squat != 0;
   for (int t = 0; t < frames; ++t) {
     const bool held = t >= wait && t < wait + press;
-    const bool down = t < wait ? crouching : held && (move.crouch || move.drop);
+    const bool down = t < wait ? player.squat != 0 : held && (move.crouch || move.drop);
     body.Step(t < wait ? heldWay : held ? move.way : 0, down, held && (move.jump || move.drop));
     course.push_back(body.Place());
   }
@@ -156,7 +148,10 @@ int FirstBulletHit(const std::vector<BodyPlace>& course, int horizon, int margin
     std::vector<ShotRecord> next;
     for (ShotRecord& b : flights) {
       const BulletFate fate = JudgeEnemyBullet(b, target);
-      if (fate == BulletFate::kHitsPlayer || (fate == BulletFate::kStrikesWall && BlastReaches(b, target))) return t;
+      const int hitX = static_cast<int>(b.x) + kBulletHitOffset, hitY = static_cast<int>(b.y) + kBulletHitOffset;
+      const bool blasted = fate == BulletFate::kStrikesWall && b.blastSize > 0 &&
+                           EnemyBlastReaches(hitX, hitY, b.blastSize, target.left, target.top, target.right, target.bottom);
+      if (fate == BulletFate::kHitsPlayer || blasted) return t;
       if (fate == BulletFate::kSplits || fate == BulletFate::kReaims) {
         const BulletFork fork = ForkEnemyBullet(b, target);
         next.insert(next.end(), fork.bullets, fork.bullets + fork.count);
@@ -179,13 +174,10 @@ const EnemyRecord* Boss() {
 
 const EnemyRecord* EnemyOfKindAt(const Place& place) {
   const int column = ColumnOf(place);
-  for (const MapFileData::Placement& placed : FloorBeingPlayed().enemies) {
-    if (placed.tileX != column) continue;
-    const int sheet = enemyKinds[placed.value].sheetSlot;
-    for (const EnemyRecord& enemy : enemies) {
-      if (enemy.life > 0 && enemy.sheetSlot == sheet) return &enemy;
-    }
-    return nullptr;
+  const auto& placed = FloorBeingPlayed().enemies;
+  const auto at = std::find_if(placed.begin(), placed.end(), [column](const auto& p) { return p.tileX == column; });
+  for (const EnemyRecord& enemy : enemies) {
+    if (at != placed.end() && enemy.life > 0 && enemy.sheetSlot == enemyKinds[at->value].sheetSlot) return &enemy;
   }
   return nullptr;
 }

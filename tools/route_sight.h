@@ -34,10 +34,7 @@ inline Place Chest() { return {Place::Kind::kSlot, kSlotChest, "chest"}; }
 inline Place Key() { return {Place::Kind::kSlot, kSlotKey, "key"}; }
 inline Place KeySwitch() { return {Place::Kind::kSlot, kSlotKeySwitch, "key switch"}; }
 // The next such place right of the player, not one behind.
-inline Place Ahead(Place place) {
-  place.ahead = true;
-  return place;
-}
+inline Place Ahead(Place place) { place.ahead = true; return place; }
 
 // The place's column nearest the body; -1 when the floor has none.
 int ColumnOf(const Place& place);
@@ -45,10 +42,7 @@ int ColumnOf(const Place& place);
 int StandingX(int column);
 
 // Where the body is in a frame to come.
-struct BodyPlace {
-  double x, y;
-  bool crouched, grounded;
-};
+struct BodyPlace { double x, y; bool crouched, grounded; };
 // A walk one way (-1 left, 1 right), a jump, a drop through the one-way
 // floor underfoot or a crouch, held `press` frames.
 struct Move {
@@ -67,10 +61,9 @@ bool Carries(const std::vector<BodyPlace>& course, int height);
 // The player's x at rest after walking `heldWay` for `late` frames, then
 // `way` for `frames` (on ice: braked until it creeps).
 double RestX(int way, int frames, int heldWay = 0, int late = 0);
-// The first of the next `horizon` frames at which a bullet on the screen,
-// flown on copies with the game's own step, or its blast meets the body
-// along `course` (its last place held after) within `margin` pixels;
-// `horizon` when none does.
+// The first of the next `horizon` frames at which a bullet on the screen, flown
+// on copies with the game's own step, or its blast meets the body along
+// `course` (its last place held after) within `margin` pixels; else `horizon`.
 int FirstBulletHit(const std::vector<BodyPlace>& course, int horizon, int margin);
 
 bool InView(double x, double y, int width, int height);
