@@ -176,8 +176,9 @@ const EnemyRecord* EnemyOfKindAt(const Place& place) {
   const int column = ColumnOf(place);
   const auto& placed = FloorBeingPlayed().enemies;
   const auto at = std::find_if(placed.begin(), placed.end(), [column](const auto& p) { return p.tileX == column; });
+  if (at == placed.end()) return nullptr;
   for (const EnemyRecord& enemy : enemies) {
-    if (at != placed.end() && enemy.life > 0 && enemy.sheetSlot == enemyKinds[at->value].sheetSlot) return &enemy;
+    if (enemy.life > 0 && enemy.sheetSlot == enemyKinds[at->value].sheetSlot) return &enemy;
   }
   return nullptr;
 }
