@@ -148,9 +148,9 @@ int FirstBulletHit(const std::vector<BodyPlace>& course, int horizon, int margin
     std::vector<ShotRecord> next;
     for (ShotRecord& b : flights) {
       const BulletFate fate = JudgeEnemyBullet(b, target);
-      const int hitX = static_cast<int>(b.x) + kBulletHitOffset, hitY = static_cast<int>(b.y) + kBulletHitOffset;
       const bool blasted = fate == BulletFate::kStrikesWall && b.blastSize > 0 &&
-                           EnemyBlastReaches(hitX, hitY, b.blastSize, target.left, target.top, target.right, target.bottom);
+                           EnemyBlastReaches(static_cast<int>(b.x) + kBulletHitOffset, static_cast<int>(b.y) + kBulletHitOffset,
+                                             b.blastSize, target.left, target.top, target.right, target.bottom);
       if (fate == BulletFate::kHitsPlayer || blasted) return t;
       if (fate == BulletFate::kSplits || fate == BulletFate::kReaims) {
         const BulletFork fork = ForkEnemyBullet(b, target);
