@@ -177,6 +177,24 @@ TEST_F(RoutePlayerTest, MotionModelFollowsTheGamesWalkJumpAndFall) {
   }
 }
 
+// A crouch held when a move is judged goes on through the move's wait, as the
+// game keeps it: a crouched player is not foreseen standing up too soon.
+TEST_F(RoutePlayerTest, ACrouchGoesOnThroughAMovesWait) {
+  play_->Clear();
+  play_->Hold({veltrin::routes::kKeyDown}, 30);
+  ASSERT_TRUE(play_->RunUntil([] { return player.squat != 0; }, 30));
+  constexpr int kWait = 4, kFrames = 12;
+  const std::vector<veltrin::routes::BodyPlace> course = CourseOf(kWait, Move{}, kFrames);
+  play_->Clear();
+  play_->Hold({veltrin::routes::kKeyDown}, kWait).Idle(kFrames);
+  for (int t = 1; t <= kFrames; ++t) {
+    const int before = play_->frames();
+    ASSERT_TRUE(play_->RunUntil([&] { return play_->frames() > before; }, 2));
+    EXPECT_EQ(course[t].crouched, player.squat != 0) << "frame " << t;
+  }
+  play_->Clear();
+}
+
 // Bullets the foresight must meet on the frame the game's bullet strikes,
 // and not at all where the game's never does: one flying away from the
 // player that turns or splits at the body a moment later (one with no turn
