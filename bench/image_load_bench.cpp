@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/image_decode.h"
-#include "tests/image/png_jpeg_writer.h"
+#include "tests/support/png_jpeg_writer.h"
 
 #include <jpeglib.h>
 

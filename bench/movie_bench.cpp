@@ -30,7 +30,7 @@
 #include "movie/movie_handles.h"
 #include "movie/movie_services.h"
 #include "movie/theora_movie.h"
-#include "tests/movie/theora_test_movie.h"
+#include "tests/support/theora_test_movie.h"
 
 namespace qz {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/file_access.h"
 #include "sound/sound_converter.h"
-#include "tests/sound/sound_test_files.h"
+#include "tests/support/sound_test_files.h"
 
 namespace qz {
 namespace {

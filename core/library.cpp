@@ -19,12 +19,12 @@
 #include "core/main_window.h"
 #include "core/memory.h"
 #include "core/message_pump.h"
-#include "core/screen_log.h"
 #include "core/string_util.h"
 #include "core/system_info.h"
 #include "core/window_services.h"
 #include "core/window_state.h"
 #include "font/font_handle.h"
+#include "font/screen_log_draw.h"
 #include "graphics/draw_target.h"
 #include "graphics/graphics_start.h"
 #include "graphics/mesh_objects.h"
@@ -135,15 +135,6 @@ void StartCom() {
   } else {
     AppendLogText(text::kComStartFailed);
   }
-}
-
-void EndScreenLog() {
-  ScreenLogState& screenLog = GetScreenLogState();
-  if (screenLog.started == 0) return;
-  if (screenLog.fontDeleted == 0 && screenLog.fontHandle != -1) DeleteFontHandle(screenLog.fontHandle);
-  screenLog.fontDeleted = 1;
-  screenLog.fontHandle = -1;
-  screenLog.started = 0;
 }
 
 bool MainWindowGone(const WindowSystemState& state) {

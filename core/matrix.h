@@ -17,9 +17,6 @@ int MultiplyMatrix4(Matrix4x4* out, const Matrix4x4* a, const Matrix4x4* b);
 int TransposeMatrix4(Matrix4x4* out, const Matrix4x4* m);
 // -1 when |det| < 1e-7; out unchanged.
 int InvertMatrix4(Matrix4x4* out, const Matrix4x4* m);
-// aspect is height / width; 0 or below takes the screen's.
-int MakePerspectiveMatrix(Matrix4x4* out, float fieldOfView, float nearZ, float farZ, float aspect);
-int MakeOrthographicMatrix(Matrix4x4* out, float size, float nearZ, float farZ, float aspect);
 int MakeViewportMatrix(Matrix4x4* out, float centreX, float centreY, float width, float height);
 int MakeLookAtMatrix(Matrix4x4* out, const Vector3* eye, const Vector3* target, const Vector3* up);
 

@@ -6,7 +6,6 @@
 
 #include "core/clock.h"
 #include "core/main_window.h"
-#include "core/system_info.h"
 #include "core/window_services.h"
 #include "core/window_state.h"
 #include "graphics/screen_present.h"
@@ -39,9 +38,10 @@ bool MayRun(const WindowSystemState& state) {
          (state.active && !state.minimised);
 }
 
-// On one processor nobody else feeds the stream sounds.
+// Without the stream thread (one processor, or a thread that could not be
+// made) nobody else feeds the stream sounds.
 void ServiceSoundsWithoutStreamThread() {
-  if (GetProcessorCount() > 1) return;
+  if (SoundStreamThreadRunning()) return;
   ProcessAllStreamSounds();
   RefillAllSoftSoundPlayers();
 }

@@ -1,4 +1,5 @@
-// The on-screen log: 80 lines drawn over the screen in a 16-pixel edge font.
+// The on-screen log: 80 lines kept here, drawn over the screen in a 16-pixel
+// edge font by font/screen_log_draw.h.
 #pragma once
 
 namespace qz {
@@ -17,10 +18,6 @@ struct ScreenLogState {
 };
 
 ScreenLogState& GetScreenLogState();
-// 0, or -1 while the graphics screen or the main window does not exist.
-int StartScreenLog();
-int RebuildScreenLogFont();
-int DrawScreenLog();
 int GetScreenLogLineCount();
 
 }  // namespace qz

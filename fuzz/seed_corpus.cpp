@@ -21,7 +21,7 @@
 #include "game/game_text.h"
 #include "game/map_format.h"
 #include "game/save_file.h"
-#include "tests/movie/theora_test_movie.h"
+#include "tests/support/theora_test_movie.h"
 #include "tests/support/jpeg_writer.h"
 #include "tools/datagen/data_set.h"
 #include "tools/datagen/shop_files.h"

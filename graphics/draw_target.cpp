@@ -12,6 +12,7 @@
 #include "graphics/mask_screen.h"
 #include "graphics/graphics_state.h"
 #include "graphics/pending_draw_state.h"
+#include "graphics/projection_matrix.h"
 #include "graphics/render_surfaces.h"
 #include "graphics/screen_mode_change.h"
 #include "graphics/screen_present.h"

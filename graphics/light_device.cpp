@@ -11,6 +11,7 @@
 #include "graphics/device_state_internal.h"
 #include "graphics/draw_target.h"
 #include "graphics/matrix_settings.h"
+#include "graphics/projection_matrix.h"
 #include "graphics/shader_objects.h"
 #include "graphics/vertex_batch.h"
 

@@ -12,6 +12,7 @@
 #include "core/screen_log.h"
 #include "core/window_services.h"
 #include "core/window_state.h"
+#include "font/screen_log_draw.h"
 #include "graphics/back_buffer_readback.h"
 #include "graphics/device_state_cache.h"
 #include "graphics/draw_settings.h"

@@ -10,6 +10,7 @@
 #include "core/message_pump.h"
 #include "platform/clock.h"
 #include "sound/sound_stream.h"
+#include "sound/sound_system.h"
 
 namespace qz {
 namespace {
@@ -63,7 +64,7 @@ void WaitWhileSoundPlays(SoundHandle handle) {
     plat::Sleep(1);
     if (PumpWindowMessages() != 0) break;
     // Without the stream thread nobody else may feed a stream while we wait.
-    if (GetSoundSystem().streamThread == nullptr) ServiceStreamSounds();
+    if (!SoundStreamThreadRunning()) ServiceStreamSounds();
   }
 }
 

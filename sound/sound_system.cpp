@@ -1,5 +1,5 @@
 // The sound system's start and end, the sound-stream thread, and the stream
-// service the pump runs on single-processor machines. The start and end
+// service the pump runs while that thread does not. The start and end
 // entries and the pump services also note themselves in the call trace, which
 // the tests of the library's start, end and pump order read.
 #include "sound/sound_system.h"
@@ -233,6 +233,8 @@ int TerminateSound() {
 }
 
 void SetSoundStreamThreadForTest(int enabled) { gStreamThreadOverride = enabled; }
+
+bool SoundStreamThreadRunning() { return GetSoundSystem().streamThread != nullptr; }
 
 int ProcessAllStreamSounds() {
   RecordCall("ProcessAllStreamSounds");

@@ -1,6 +1,6 @@
 // The sound system's start and end, and the services the pump runs: stream
-// refills and software-sound players, only on single-processor machines
-// (elsewhere the sound-stream thread runs them every 30 ms).
+// refills and software-sound players, whenever no sound-stream thread runs
+// them every 30 ms (one processor, or a thread that could not be made).
 #pragma once
 
 namespace qz {
@@ -12,6 +12,9 @@ int InitializeSound();
 int TerminateSound();
 int ProcessAllStreamSounds();
 int RefillAllSoftSoundPlayers();
+// Whether the sound-stream thread feeds the streams; while it does not, the
+// pump and waiting plays do.
+bool SoundStreamThreadRunning();
 
 // Test hook: -1 lets the processor count decide whether the next start makes
 // the sound-stream thread; 0 never, 1 always.

@@ -9,6 +9,7 @@
 
 #include "core/matrix.h"
 #include "core/rect.h"
+#include "graphics/projection_matrix.h"
 #include "graphics/screen_settings.h"
 
 namespace qz {

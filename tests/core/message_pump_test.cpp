@@ -18,6 +18,7 @@
 #include "core/system_info.h"
 #include "core/window_state.h"
 #include "platform/clock.h"
+#include "sound/sound_system.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 
@@ -160,9 +161,8 @@ TEST_F(PumpTest, QueuedActivationsRunAfterTheMessagesThenTheServicesInOrder) {
   std::erase_if(seen, [&](const std::string& call) {
     return std::find(services.begin(), services.end(), call) == services.end();
   });
-  // With one processor (the count before the system report) the pump feeds
-  // the stream sounds itself.
-  if (qz::GetProcessorCount() > 1) services.erase(services.begin(), services.begin() + 2);
+  // Without a stream thread the pump feeds the stream sounds itself.
+  if (qz::SoundStreamThreadRunning()) services.erase(services.begin(), services.begin() + 2);
   EXPECT_EQ(seen, services);
 }
 

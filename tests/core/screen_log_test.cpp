@@ -7,6 +7,7 @@
 
 #include "core/screen_log.h"
 #include "font/font_handle.h"
+#include "font/screen_log_draw.h"
 #include "tests/graphics/draw_test_support.h"
 
 namespace qz {

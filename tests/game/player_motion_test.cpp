@@ -15,7 +15,7 @@
 #include "sound/sound_load.h"
 #include "sound/sound_play.h"
 #include "tests/game/player_floor.h"
-#include "tests/sound/sound_test_files.h"
+#include "tests/support/sound_test_files.h"
 
 namespace veltrin::testing {
 namespace {

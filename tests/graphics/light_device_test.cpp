@@ -15,6 +15,7 @@
 #include "graphics/fog_settings.h"
 #include "graphics/graph_test_fixture.h"
 #include "graphics/matrix_settings.h"
+#include "graphics/projection_matrix.h"
 #include "graphics/screen_mode_change.h"
 #include "graphics/vertex_batch.h"
 

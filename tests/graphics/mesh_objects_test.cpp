@@ -13,7 +13,7 @@
 #include "graphics/graph_handles.h"
 #include "graphics/graph_test_fixture.h"
 #include "graphics/screen_mode_change.h"
-#include "image/png_jpeg_writer.h"
+#include "support/png_jpeg_writer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/memory.h"
 #include "image/image_decode.h"
 #include "image/decoded_image_test.h"
-#include "image/png_jpeg_writer.h"
+#include "support/png_jpeg_writer.h"
 #include "support/scratch_log.h"
 
 namespace qz {

@@ -13,7 +13,7 @@
 #include "image/image_decode.h"
 #include "image/image_decoder_table.h"
 #include "image/decoded_image_test.h"
-#include "image/png_jpeg_writer.h"
+#include "support/png_jpeg_writer.h"
 #include "support/scratch_folder.h"
 
 namespace qz {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/movie/theora_test_movie.h"
+#include "tests/support/theora_test_movie.h"
 #include "tests/support/jpeg_writer.h"
 
 namespace qz::testing {

@@ -15,7 +15,7 @@
 #include "sound/sound_play.h"
 #include "sound/sound_handle.h"
 #include "support/scratch_folder.h"
-#include "tests/movie/theora_test_movie.h"
+#include "tests/support/theora_test_movie.h"
 
 namespace {
 

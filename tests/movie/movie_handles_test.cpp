@@ -10,7 +10,7 @@
 #include "movie/movie_services.h"
 #include "support/scratch_folder.h"
 #include "support/scratch_log.h"
-#include "tests/movie/theora_test_movie.h"
+#include "tests/support/theora_test_movie.h"
 
 namespace {
 

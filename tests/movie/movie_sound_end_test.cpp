@@ -17,7 +17,7 @@
 #include "sound/sound_system.h"
 #include "support/scratch_folder.h"
 #include "support/scratch_log.h"
-#include "tests/movie/theora_test_movie.h"
+#include "tests/support/theora_test_movie.h"
 
 namespace {
 

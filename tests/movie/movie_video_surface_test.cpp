@@ -18,7 +18,7 @@
 #include "movie/movie_services.h"
 #include "sound/sound_play.h"
 #include "support/scratch_folder.h"
-#include "tests/movie/theora_test_movie.h"
+#include "tests/support/theora_test_movie.h"
 
 namespace {
 

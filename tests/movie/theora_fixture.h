@@ -14,7 +14,7 @@
 #include "movie/movie_services.h"
 #include "movie/theora_movie.h"
 #include "support/scratch_folder.h"
-#include "tests/movie/theora_test_movie.h"
+#include "tests/support/theora_test_movie.h"
 
 namespace qz::testing {
 

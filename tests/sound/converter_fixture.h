@@ -12,7 +12,7 @@
 #include "platform/acm.h"
 #include "sound/sound_converter.h"
 #include "support/scratch_log.h"
-#include "sound/sound_test_files.h"
+#include "support/sound_test_files.h"
 
 namespace qz::testing {
 

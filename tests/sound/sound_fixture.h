@@ -17,7 +17,7 @@
 #include "sound/sound_handle.h"
 #include "sound/sound_stream.h"
 #include "sound/sound_system.h"
-#include "tests/sound/sound_test_files.h"
+#include "tests/support/sound_test_files.h"
 #include "tests/support/scratch_log.h"
 
 namespace qz::testing {

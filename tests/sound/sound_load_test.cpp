@@ -11,7 +11,7 @@
 #include "core/log_text.h"
 #include "sound/sound_fixture.h"
 #include "sound/sound_play.h"
-#include "sound/sound_test_files.h"
+#include "support/sound_test_files.h"
 #include "support/scratch_folder.h"
 
 namespace qz::testing {

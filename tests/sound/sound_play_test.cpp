@@ -10,6 +10,10 @@
 #include <thread>
 
 #include "core/library.h"
+#include "core/message_pump.h"
+#include "core/system_info.h"
+#include "core/window_state.h"
+#include "platform/sync.h"
 #include "sound/sound_fixture.h"
 
 namespace qz::testing {
@@ -146,6 +150,40 @@ TEST_F(SoundPlay, LoopingStreamIsSeamlessOverManyBufferWraps) {
   EXPECT_EQ(IsSoundHandlePlaying(handle), 1);
   // The current time restarts with each loop.
   EXPECT_EQ(GetSoundHandleCurrentTime(handle), static_cast<int>((44100 * 6 % 20000) * 1000 / 44100));
+}
+
+// Whenever no stream thread runs, whether none was asked for or it could not
+// be made, the pump alone keeps a stream fed, on any number of processors.
+TEST_F(SoundPlay, ThePumpFeedsStreamsWhileNoStreamThreadRuns) {
+  ReportSystemInfo();  // the machine's processor count, as the library's start learns it
+  EndSystemTimerPeriod();
+  struct Row {
+    const char* name;
+    int threadWanted;
+  };
+  for (const Row row : {Row{"no thread asked for", 0}, Row{"the thread could not be made", 1}}) {
+    SCOPED_TRACE(row.name);
+    TerminateSound();
+    SetSoundStreamThreadForTest(row.threadWanted);
+    if (row.threadWanted != 0) plat::FailNextThreadCreation();
+    ASSERT_EQ(InitializeSound(), 0);
+    EXPECT_FALSE(SoundStreamThreadRunning());
+
+    WindowSystemState& window = GetWindowSystemState();
+    const std::int32_t noWindowBefore = window.settings.noWindow;
+    window.settings.noWindow = 1;
+    const SoundHandle handle = Stream(20000, 0);
+    ASSERT_EQ(PlaySoundHandle(handle, 3, 1), 0);
+    std::vector<std::int16_t> out;
+    for (int pass = 0; pass < 44100 * 3 / kPassFrames; ++pass) {
+      const std::vector<std::int16_t> part = plat::RenderAudioForTest(kPassFrames);
+      out.insert(out.end(), part.begin(), part.end());
+      PumpWindowMessages();
+    }
+    window.settings.noWindow = noWindowBefore;
+    for (std::size_t i = 0; i < out.size() / 2; ++i) ASSERT_EQ(LeftAt(out, i), i % 20000) << i;
+    DeleteSoundHandle(handle);
+  }
 }
 
 TEST_F(SoundPlay, EndlessSourceLoopsAndThreeSourcesPlayInOrder) {

@@ -9,7 +9,7 @@
 #include "sound/sound_load.h"
 #include "sound/sound_play.h"
 #include "tests/sound/sound_fixture.h"
-#include "tests/sound/sound_test_files.h"
+#include "tests/support/sound_test_files.h"
 
 namespace qz::testing {
 namespace {

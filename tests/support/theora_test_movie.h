@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "image/base_image.h"
-#include "tests/sound/sound_test_files.h"
+#include "tests/support/sound_test_files.h"
 #include "tests/support/vorbis_writer.h"
 
 namespace qz::testing {
