@@ -360,6 +360,35 @@ TEST_F(ShopTest, TheDialogOpensOnNoAndAConfirmMidSlideCountsFromFourSteps) {
   EXPECT_EQ(gameState.scene, kSceneShop);
 }
 
+TEST_F(ShopTest, OnlyConfirmOnYesInTheDialogBuys) {
+  constexpr std::uint32_t kCancelBit = 0x20;
+  struct Row {
+    const char* name;
+    bool onYes;
+    std::uint32_t key, bit;
+    bool buys;
+  };
+  WriteShop(kStock);
+  for (const Row row : {Row{"Confirm on No", false, kConfirmKey, kConfirmBit, false},
+                        Row{"Cancel on No", false, kCancelKey, kCancelBit, false},
+                        Row{"Cancel on Yes", true, kCancelKey, kCancelBit, false},
+                        Row{"Confirm on Yes", true, kConfirmKey, kConfirmBit, true}}) {
+    SCOPED_TRACE(row.name);
+    // Cancel in the dialog may leave the shop as well.
+    if (gameState.scene != kSceneShop) OpenShop();
+    player.coins = 50;
+    DialogCursor.y = 0;
+    KeyScript script;
+    script.Tap(kConfirmKey, kConfirmBit, [] { return true; });
+    if (row.onYes) script.Tap(plat::VK_UP, kUpBit, DialogWaits);
+    const int restY = row.onYes ? kDialogYesY : kDialogNoY;
+    script.Tap(row.key, row.bit, [restY] { return DialogCursor.y == restY && DialogCursor.moving == 0; });
+    if (row.buys) script.Tap(kConfirmKey, kConfirmBit, script.After(40 * kFrameMilliseconds));
+    script.Run();
+    EXPECT_EQ(player.coins < 50, row.buys) << player.coins;
+  }
+}
+
 TEST_F(ShopTest, TheCursorRestsWhereItsStepsAndWrapsLeadIt) {
   WriteShop(kStock);
   OpenShop();
