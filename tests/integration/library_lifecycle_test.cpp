@@ -14,6 +14,7 @@
 
 #include "core/call_trace.h"
 #include "core/clock.h"
+#include "core/file_access.h"
 #include "core/library.h"
 #include "core/log_text.h"
 #include "core/main_window.h"
@@ -26,6 +27,7 @@
 #include "image/image_decode.h"
 #include "platform/clock.h"
 #include "platform/module.h"
+#include "platform/sync.h"
 #include "platform/window.h"
 #include "support/scratch_folder.h"
 #include "support/scratch_log.h"
@@ -137,6 +139,29 @@ TEST_F(LibraryLifecycle, EndListsNoBlockOfTheDecodedFileMemo) {
   EXPECT_TRUE(log_.Contains("Alloc memory dump"));
   // The dump names a block by the end of its source file's path.
   EXPECT_FALSE(log_.Contains("file_memo.cpp"));
+}
+
+// A threaded file's thread waits parked for the next such file after the
+// file closes; the end joins it, so the next run must start a thread again
+// (a failing start shows that none was left).
+TEST_F(LibraryLifecycle, EndLeavesNoFileThreadParked) {
+  qz::testing::ScratchFolder folder;
+  folder.Write("f.bin", std::string(64, 'f'));
+  const std::string path = folder.Library("f.bin");
+  struct Row {
+    const char* name;
+    int useCache, asynchronous;
+  };
+  for (const Row row : {Row{"cache", 1, 0}, Row{"async", 0, 1}}) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(qz::InitLibraryEntry(), 0);
+    const qz::FileHandle file = qz::Win32FileOpen(path.c_str(), row.useCache, 1, row.asynchronous);
+    ASSERT_NE(file, 0);
+    EXPECT_EQ(qz::Win32FileClose(file), 0);
+    EXPECT_EQ(qz::EndLibraryEntry(), 0);
+    plat::FailNextThreadCreation();
+    EXPECT_EQ(qz::Win32FileOpen(path.c_str(), row.useCache, 1, row.asynchronous), 0);
+  }
 }
 
 // An end whose pump stops at once (the end was already requested) destroys
