@@ -103,7 +103,8 @@ std::vector<ImageEntry> BuildEntries() {
       Sheet("ef_mpcharge.bmp", 16, 16, 1, 32, 32, Art::kEffect, 0x60A0FF, "spark"),
       // Screens around the floors.
       Single("circle_logo.png", 640, 480, Art::kLogo, 0xFFFFFF),
-      Single("BG_Black.png", 640, 480, Art::kBackground, 0x000000, "black"),
+      // The ending's pause between pages: no caption, a dark night.
+      Single("BG_Black.png", 640, 480, Art::kSlide, 0x101830, "night"),
       Sheet("st_msg_window02.png", 2, 1, 2, 480, 104, Art::kPanel, 0x203080),
       // The title and its windows; a window image holds its frame piece above
       // its back piece.
@@ -115,9 +116,9 @@ std::vector<ImageEntry> BuildEntries() {
       Sheet("st_msg_window01.png", 2, 1, 2, 544, 160, Art::kPanel, 0x203080),
       Sheet("st_msg_window03.png", 2, 1, 2, 480, 104, Art::kPanel, 0x203080),
       Sheet("st_config_window.png", 2, 1, 2, 480, 288, Art::kPanel, 0x203080),
-      Single("BG_Opening1-1.png", 640, 480, Art::kSlide, 0x402060, "tower"),
+      Single("BG_Opening1-1.png", 640, 480, Art::kSlide, 0x402060, "tower-stones"),
       Single("BG_Opening1-2.png", 640, 480, Art::kSlide, 0x402060,
-             "tower|LONG AGO FOUR ELEMENT STONES|KEPT THE HUNDRED FLOORS OF THE TOWER AT PEACE."),
+             "tower-stones|LONG AGO FOUR ELEMENT STONES|KEPT THE HUNDRED FLOORS OF THE TOWER AT PEACE."),
       Single("mask_candle01.png", 480, 480, Art::kMask, 0, "small"),
       Single("mask_candle02.png", 480, 480, Art::kMask, 0, "large"),
       // Trap sheets, in load order.
@@ -178,7 +179,7 @@ std::vector<ImageEntry> BuildEntries() {
       Single("BG_Opening2-2.png", 640, 480, Art::kSlide, 0x182040,
              "moon|ONE NIGHT THE STONES WERE STOLEN|AND GLASS REPLICAS LEFT IN THEIR PLACE."),
       Single("BG_Opening2-3.png", 640, 480, Art::kSlide, 0x182040,
-             "moon|MONSTERS CLIMBED OUT OF THE TOWER|AND THE SEASONS BEGAN TO FADE."),
+             "monsters|MONSTERS CLIMBED OUT OF THE TOWER|AND THE SEASONS BEGAN TO FADE."),
       Single("BG_Opening3-1.png", 640, 480, Art::kSlide, 0x4070B0, "mage"),
       Single("BG_Opening3-2.png", 640, 480, Art::kSlide, 0x4070B0,
              "mage|VELTRIN THE YOUNGEST MAGE OF THE VILLAGE|TOOK UP HER STAFF AND HER BLAZE SHOT."),

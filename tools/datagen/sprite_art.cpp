@@ -143,6 +143,12 @@ constexpr std::uint32_t kBulletRows[8] = {0xFF4040, 0x4070FF, 0x40E040, 0xFFE040
 
 void PaintPlayerCell(const CellContext& c) { PaintPlayer(c); }
 
+void PaintHeroine(Canvas& k, int cx, int bottom, std::uint32_t robe, bool wandOut) {
+  Pose pose;
+  pose.armOut = wandOut;
+  DrawFigure(k, cx, bottom, robe, pose);
+}
+
 void PaintShotCell(const CellContext& c) {
   Canvas& k = c.canvas;
   if (c.entry.art == Art::kLaser) {
