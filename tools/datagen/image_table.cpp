@@ -204,8 +204,15 @@ std::vector<ImageEntry> BuildEntries() {
       Single("st_menu_window.png", 640, 480, Art::kStatusScreen, 0x182858),
       // The shop: its room, its keeper (added over the room, so on black) and
       // the list's windows, the backs drawn half-transparent under the frames.
-      Single("BG_Shop01.png", 640, 480, Art::kShop, 0x5A3A24, "room"),
-      Single("chara_shopkeeper01.png", 200, 300, Art::kShop, 0x4060C0, "keeper"),
+      // Each area's shop has its room and keeper: meadow, forest, snow, keep.
+      Single("BG_Shop01.png", 640, 480, Art::kShop, 0x5A3A24, "room meadow"),
+      Single("BG_Shop02.png", 640, 480, Art::kShop, 0x5A3A24, "room forest"),
+      Single("BG_Shop03.png", 640, 480, Art::kShop, 0x5A3A24, "room snow"),
+      Single("BG_Shop04.png", 640, 480, Art::kShop, 0x5A3A24, "room keep"),
+      Single("chara_shopkeeper01.png", 200, 300, Art::kShop, 0x4060C0, "keeper meadow"),
+      Single("chara_shopkeeper02.png", 200, 300, Art::kShop, 0x4060C0, "keeper forest"),
+      Single("chara_shopkeeper03.png", 200, 300, Art::kShop, 0x4060C0, "keeper snow"),
+      Single("chara_shopkeeper04.png", 200, 300, Art::kShop, 0x4060C0, "keeper keep"),
       Single("st_shop_window01.png", 608, 416, Art::kShop, 0xE0C070, "frames"),
       Single("st_shop_window02.png", 608, 416, Art::kShop, 0x141C40, "backs"),
   };

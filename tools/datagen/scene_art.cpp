@@ -243,7 +243,6 @@ void Motif(const Scene& s, const std::string& motif) {
   } else if (motif == "night") {  // between pages: the tower far off under the stars
     Hills(s, 175, 0x0C1010);
     Tower(s, 240, 196, 120, false);
-    s.k.ShadeWindow(0.45);
   }
 }
 
