@@ -139,7 +139,7 @@ std::vector<ImageEntry> BuildEntries() {
       Enemy("enemy_スライム_赤.png", 64, 64, kRed, "slime"),
       Enemy("enemy_スライム_金.png", 64, 64, kGold, "slime"),
       Enemy("enemy_スライム_黒.png", 64, 64, kBlack, "slime"),
-      Enemy("enemy_スライムボス_青.png", 64, 64, 0x2050C0, "slime boss"),
+      Enemy("enemy_スライムボス_青.png", 64, 64, 0x2050C0, "slimeboss"),
       Enemy("enemy_ビー_黄.png", 32, 32, kYellow, "bee"),
       Enemy("enemy_ビー_赤.png", 32, 32, kRed, "bee"),
       Enemy("enemy_ビー_黒.png", 32, 32, kBlack, "bee"),
