@@ -31,7 +31,9 @@ void SlimeBoss(const Creature& c) {
   // The crown on top, its three spikes apart.
   const int crownY = top - 5, cx = c.w / 2;
   c.k.FillRect(cx - 10, crownY, 20, 7, kGold);
-  for (const int dx : {-10, -3, 4}) c.k.FillTriangle(cx + dx, crownY, cx + dx + 6, crownY, cx + dx + 3, crownY - 8, kGold);
+  for (const int dx : {-10, -3, 4}) {
+    c.k.FillTriangle(cx + dx, crownY, cx + dx + 6, crownY, cx + dx + 3, crownY - 8, kGold);
+  }
   c.k.FillRect(cx - 2, crownY + 2, 4, 3, 0xE02040);
   const int eyeY = top + bh / 3;
   Eye(c.k, 25, eyeY, 7);
@@ -191,7 +193,8 @@ void Guardian(const Creature& c) {
   if (fire) {  // a mane of flames streaming back from the helm, flames up from the shoulders
     const int flicker = c.frame % 2 * 3;
     for (int i = 0; i < 4; ++i) {
-      c.k.FillTriangle(56, helmY + 4 + i * 9, 56, helmY + 14 + i * 9, 22 + i * 4 - flicker, helmY + i * 12, kFlameOuter);
+      const int y = helmY + i * 9;
+      c.k.FillTriangle(56, y + 4, 56, y + 14, 22 + i * 4 - flicker, helmY + i * 12, kFlameOuter);
     }
     for (const int x : {34, 76}) {
       c.k.FillTriangle(x - 2, top + 2, x + 12, top + 2, x + 2, top - 24 + flicker, kFlameOuter);

@@ -50,7 +50,9 @@ struct Scene {
 // The sky darkens upward from the slide's colour; small stars and a few
 // crossed bright ones in its upper half.
 void Sky(const Scene& s) {
-  for (int y = 0; y < s.h; ++y) s.k.FillRect(0, y, s.w, 1, Mix(Shade(s.tint, 0.4), s.tint, static_cast<double>(y) / s.h));
+  for (int y = 0; y < s.h; ++y) {
+    s.k.FillRect(0, y, s.w, 1, Mix(Shade(s.tint, 0.4), s.tint, static_cast<double>(y) / s.h));
+  }
   for (int i = 0; i < 36; ++i) {
     const int x = s.random.Below(s.w), y = s.random.Below(s.h / 2);
     s.k.Put(x, y, 0xFFFFF0);

@@ -43,7 +43,8 @@ double Difference(const std::vector<bool>& a, const std::vector<bool>& b) {
 
 bool SilhouetteCheck::Add(const std::string& kind, const std::string& fileName, const Canvas& canvas, int cellWidth,
                           int cellHeight, std::string* error) {
-  std::vector<bool> shape = Silhouette(canvas, std::min(cellWidth, canvas.width()), std::min(cellHeight, canvas.height()));
+  std::vector<bool> shape =
+      Silhouette(canvas, std::min(cellWidth, canvas.width()), std::min(cellHeight, canvas.height()));
   for (const Seen& earlier : seen_) {
     if (earlier.kind != kind && Difference(earlier.shape, shape) < kLeastDifference) {
       if (error != nullptr) {
