@@ -106,6 +106,22 @@ void DrawChips() {
   }
 }
 
+// A block made by magic (Create Power, or an enemy's) is chip 1, the
+// area's own ground, so it would vanish against ground of the same look: it
+// is rimmed in the Magic shot's blue while it lasts. Crumbling cells keep
+// their own picture.
+void DrawMadeBlocks() {
+  if (timedCellCount <= 0) return;
+  const qz::ColorValue ink = qz::MakeColorValue(16, 16, 24), magic = qz::MakeColorValue(48, 168, 232);
+  for (const TimedCellRecord& cell : timedCells) {
+    if (cell.inUse == 0 || AttributeAt(cell.cellX, cell.cellY) != kAttrSolidBlock) continue;
+    const int x = cell.cellX * kCellSize - cameraX, y = cell.cellY * kCellSize - cameraY;
+    qz::DrawRectangleFrame(x, y, x + kCellSize, y + kCellSize, ink);
+    qz::DrawRectangleFrame(x + 1, y + 1, x + kCellSize - 1, y + kCellSize - 1, magic);
+    qz::DrawRectangleFrame(x + 2, y + 2, x + kCellSize - 2, y + kCellSize - 2, magic);
+  }
+}
+
 // Counts ticks of an animation that steps every sixth frame through six
 // cells; true on the frames it steps.
 bool StepAnimation(std::int32_t& tick, std::int32_t& frame) {
@@ -300,6 +316,7 @@ void UpdateFloorPlay() {
   DrawBackground();
   RunTimedCells();
   DrawChips();
+  DrawMadeBlocks();
   DrawMarks();
   DrawItemsAndSlots();
   UpdateMovingObjects();

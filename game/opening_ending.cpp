@@ -36,7 +36,7 @@ constexpr OpeningPage kOpeningPages[] = {
 constexpr int kOpeningPageCount = static_cast<int>(std::size(kOpeningPages));
 // The key that turns the page, in the top right corner, clear of the story
 // told along the bottom.
-constexpr int kOpeningHintCentreX = 570, kOpeningHintTop = 8;
+constexpr int kPageHintCentreX = 570, kPageHintTop = 8;
 
 // An ending page is left once its frame count exceeds `frames`, and with
 // `confirm` only on a Confirm press; `next` is the following page's picture.
@@ -121,7 +121,7 @@ void TurnEndingPage(int page) {
 
 void UpdateOpeningScene() {
   qz::BlitGraph(0, 0, sceneBackground, 0);
-  DrawKeyHint(ConfirmHint("next"), kOpeningHintCentreX, kOpeningHintTop);
+  DrawKeyHint(ConfirmHint("next"), kPageHintCentreX, kPageHintTop);
   if (ActionFlags.confirm == 0) return;
   ReleaseGraphOnce(sceneBackground);
   CaptureScreen(oldScreen);
@@ -143,7 +143,10 @@ void UpdateEndingScene() {
   const int page = std::clamp(gameState.scenePage, 0, kLastEndingPage);
   if (page == kScorePage) DrawCollectionStats();
   const EndingPage& rule = kEndingPages[page];
-  if (gameState.sceneFrame <= rule.frames || (rule.confirm && ActionFlags.confirm == 0)) return;
+  if (gameState.sceneFrame <= rule.frames) return;
+  // A page that waits for Confirm says so once a press would be taken.
+  if (rule.confirm) DrawKeyHint(ConfirmHint("next"), kPageHintCentreX, kPageHintTop);
+  if (rule.confirm && ActionFlags.confirm == 0) return;
   if (page == kLastEndingPage) {
     FinishEnding();
   } else {

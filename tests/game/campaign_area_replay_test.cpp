@@ -42,9 +42,9 @@ using veltrin::testing::ScriptedPlay;
 
 // The four stones on the ending's page (Fire, Aqua, Wind and Earth, left to
 // right), and the results page's frame.
-constexpr int kStoneX[] = {230, 300, 370, 440};
-constexpr int kStoneY = 305;
-constexpr std::uint32_t kStoneColours[] = {0xFF5030, 0x3080FF, 0x40D060, 0xE8E0C0};
+constexpr int kStoneX[] = {72, 224, 376, 528};
+constexpr int kStoneY = 204;
+constexpr std::uint32_t kStoneColours[] = {0xA81E30, 0x1E48A8, 0x84D49F, 0xEBDEB5};
 constexpr std::uint32_t kResultsFrame = 0xC0C8E0;
 
 // Plays `frames` frame waits with no key held.

@@ -387,6 +387,60 @@ TEST_F(DataSetTest, TitleLayerCoinIconAndEmptyMagicPipsReadWhereTheyAreShown) {
   }
 }
 
+// Every page of the opening and the ending shows an inked scene: no picture
+// is one colour (the ending's pauses included) or a sky without a motif.
+TEST_F(DataSetTest, EveryStoryPageShowsAnInkedScene) {
+  constexpr std::uint32_t kInk = 0x101018;
+  constexpr int kCaptionTop = 392;
+  for (const char* page : {"BG_Opening1-1.png", "BG_Opening1-2.png", "BG_Opening2-1.png", "BG_Opening2-2.png",
+                           "BG_Opening2-3.png", "BG_Opening3-1.png", "BG_Opening3-2.png", "BG_Opening4-1.png",
+                           "BG_Opening4-2.png", "BG_Black.png", "BG_Ending_01.png", "BG_Ending_02.png",
+                           "BG_Ending_03.png", "BG_Ending_04.png", "BG_Ending_05.png", "BG_Ending_06.png",
+                           "BG_Ending_07.png", "BG_Ending_08.png", "BG_Score.png", "BG_Ending_09.png"}) {
+    const DecodedPicture picture(Readable(std::string("data_en/") + page));
+    ASSERT_TRUE(picture.ok()) << page;
+    std::map<std::uint32_t, int> counts;
+    for (int y = 0; y < kCaptionTop; ++y) {
+      for (int x = 0; x < picture.width(); ++x) ++counts[picture.Rgb(x, y)];
+    }
+    const int most = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                       return a.second < b.second;
+                     })->second;
+    EXPECT_LT(most, picture.width() * kCaptionTop / 2) << page << " is mostly one colour";
+    EXPECT_GT(counts[kInk], 400) << page << " has no inked motif";
+  }
+}
+
+// Each area's shop names a room and a keeper of its own, and they are
+// pictures of their own, not one picture under four names.
+TEST_F(DataSetTest, EachAreasShopShowsItsOwnRoomAndKeeper) {
+  std::vector<std::string> rooms, keepers;
+  for (const char* floor : {"003", "041", "056", "086"}) {
+    std::istringstream text(ReadFile(Readable(std::string("text_en/[SHOP] ") + floor + ".txt")));
+    std::string heading, room, keeper;
+    std::getline(text, heading);
+    std::getline(text, room);
+    std::getline(text, keeper);
+    rooms.push_back(room.substr(0, room.find('\r')));
+    keepers.push_back(keeper.substr(0, keeper.find('\r')));
+  }
+  for (const std::vector<std::string>* names : {&rooms, &keepers}) {
+    for (std::size_t a = 0; a < names->size(); ++a) {
+      const DecodedPicture first(Readable("data_en/" + (*names)[a]));
+      ASSERT_TRUE(first.ok()) << (*names)[a];
+      for (std::size_t b = a + 1; b < names->size(); ++b) {
+        const DecodedPicture second(Readable("data_en/" + (*names)[b]));
+        ASSERT_TRUE(second.ok()) << (*names)[b];
+        int differing = 0;
+        for (int y = 0; y < first.height(); ++y) {
+          for (int x = 0; x < first.width(); ++x) differing += first.Rgb(x, y) != second.Rgb(x, y);
+        }
+        EXPECT_GT(differing, first.width() * first.height() / 5) << (*names)[a] << " and " << (*names)[b];
+      }
+    }
+  }
+}
+
 // The icon over the player at a door says "press Up here" alike for each of
 // the floor's four doors: their index means nothing to the player.
 TEST_F(DataSetTest, EveryDoorShowsTheSameFieldIconAndItDiffersFromTheSigns) {

@@ -149,6 +149,28 @@ TEST_F(FloorTest, ItemsUnderCoveringChipsAreNotDrawnAndTheEnteredCheckCubeShowsI
   EXPECT_EQ(ScreenPixel(mx, my + 5), Cell("chip_cube.png", kMarkCheckCube + 3)) << "the unset cube bobs and turns";
 }
 
+// A block made by magic is the area's ground chip, rimmed in the Magic
+// shot's blue so it shows against ground of its own look; a crumbling cell,
+// also timed, is not.
+TEST_F(FloorTest, ABlockMadeByMagicIsRimmedWhileItLasts) {
+  ASSERT_EQ(Enter("001", 0), 1);
+  const int column = mapObjects[0].x, row = mapObjects[0].y;
+  struct Row {
+    std::int32_t attribute;
+    bool rimmed;
+  };
+  for (const Row& r : {Row{kAttrSolidBlock, true}, Row{kAttrCrumbles, false}}) {
+    SetCell(column, row, 1, r.attribute);
+    timedCells[0] = TimedCellRecord{column, row, 100, 1};
+    timedCellCount = 1;
+    Frame();
+    const int sx = column * 32 - cameraX, sy = row * 32 - cameraY;
+    EXPECT_EQ(ScreenPixel(sx + 16, sy + 16), Cell("chip_meadow.png", 1)) << r.attribute;
+    EXPECT_EQ(ScreenPixel(sx + 1, sy + 16) == 0x30A8E8u, r.rimmed) << r.attribute;
+    EXPECT_EQ(ScreenPixel(sx + 16, sy + 30) == 0x30A8E8u, r.rimmed) << r.attribute;
+  }
+}
+
 TEST_F(FloorTest, MarksAndItemsAnimateEverySixthFrameAndTheMarksBob) {
   ASSERT_EQ(Enter("002", 0), 1);
   for (int frame = 1; frame <= 6 * 10; ++frame) {

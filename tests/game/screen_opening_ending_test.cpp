@@ -93,11 +93,20 @@ class SlideSceneTest : public qz::testing::GameDataTest {
     EnterDoor(2, 0, 1);
     ASSERT_EQ(gameState.scene, kSceneEnding);
   }
-  // Frames until the page number changes; how many it took.
+  // White pixels of the key hint in the top right corner.
+  static int HintPixels() {
+    int white = 0;
+    for (int y = 8; y < 36; ++y) {
+      for (int x = 520; x < 620; x += 2) white += qz::testing::ScreenPixel(x, y) == 0xFFFFFFu ? 1 : 0;
+    }
+    return white;
+  }
+  // Frames until a timed page turns, naming no key; how many it took.
   static int FramesToTurn(int limit = 400) {
     const int page = gameState.scenePage;
     for (int n = 1; n <= limit; ++n) {
       RunFrame();
+      EXPECT_EQ(HintPixels(), 0) << "a timed page names a key, frame " << n;
       if (gameState.scenePage != page) return n;
     }
     return -1;
@@ -107,6 +116,8 @@ class SlideSceneTest : public qz::testing::GameDataTest {
     const int page = gameState.scenePage;
     Frames(40);
     ASSERT_EQ(gameState.scenePage, page);
+    RunFrame();
+    EXPECT_GT(HintPixels(), 0) << "no key named on page " << page;
     Hold({kConfirmKey});
     ASSERT_EQ(gameState.scenePage, page + 1);
   }
@@ -116,12 +127,7 @@ TEST_F(SlideSceneTest, OpeningShowsItsPicturePairsOnConfirmAndStartsTheFirstFloo
   NewGameIntoOpening(2);
   RunFrame();
   EXPECT_EQ(Shown(), Picture("BG_Opening1-2.png"));
-  // The key that turns the page is named in the top right corner.
-  int hintPixels = 0;
-  for (int y = 8; y < 36; ++y) {
-    for (int x = 520; x < 620; x += 2) hintPixels += qz::testing::ScreenPixel(x, y) == 0xFFFFFFu ? 1 : 0;
-  }
-  EXPECT_GT(hintPixels, 0) << "no key named";
+  EXPECT_GT(HintPixels(), 0) << "the key that turns the page is named";
   Frames(200);
   EXPECT_EQ(gameState.scene, kSceneOpening) << "the opening waits without a time limit";
   const std::vector<std::pair<const char*, const char*>> pages = {{"BG_Opening2-1.png", "BG_Opening2-2.png"},

@@ -2,7 +2,8 @@
 // every item icon a shape of its own, every kind of enemy a silhouette of
 // its own that moves over the frames its animation shows, bodies kept to
 // their body boxes and drawn solid, the heroine's hat in every frame; and the
-// refusal of two enemy sheets painted alike.
+// refusal of two enemy sheets painted alike, or of two kinds that share a
+// silhouette.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "game/enemies.h"
 #include "tools/datagen/image_table.h"
 #include "tools/datagen/shared_sheet_check.h"
+#include "tools/datagen/silhouette_check.h"
 
 namespace {
 
@@ -217,6 +219,48 @@ TEST(SharedSheetCheck, RefusesASecondSheetOfTheSamePictureNamingBoth) {
   // One pixel apart is another picture.
   b.Put(0, 0, 0x000000);
   EXPECT_TRUE(check.Add("enemy_c.png", b, &error));
+}
+
+// A 32 x 32 cell holding a dome (a slime's outline) of the given size and
+// colour standing on the bottom edge, or a bar across the cell.
+Canvas Shape(const char* what, int size, std::uint32_t colour) {
+  Canvas cell(32, 32, kTransparent);
+  if (std::string(what) == "dome") {
+    cell.FillEllipse(16 - size / 2, 32 - size / 2, size, size, colour);
+  } else {
+    cell.FillRect(0, 12, 32, 6, colour);
+  }
+  return cell;
+}
+
+TEST(SilhouetteCheck, RefusesTwoKindsOfOneOutlineWhateverItsSizeOrColour) {
+  struct Row {
+    const char* kind;
+    const char* shape;
+    int size;
+    std::uint32_t colour;
+    bool taken;
+  };
+  // After a blue slime dome 24 across, in order:
+  constexpr Row kRows[] = {
+      {"slime", "dome", 24, 0x00FF80, true},       // its own kind recoloured
+      {"bat", "dome", 24, 0x3A6FE0, false},        // another kind, the same picture
+      {"slimeboss", "dome", 30, 0x2050C0, false},  // a boss: the slime made bigger
+      {"slimeboss", "dome", 12, 0x2050C0, false},  // or smaller
+      {"snake", "bar", 0, 0x3A6FE0, true},         // a shape of its own
+  };
+  datagen::SilhouetteCheck check;
+  std::string error;
+  ASSERT_TRUE(check.Add("slime", "enemy_slime.png", Shape("dome", 24, 0x3A6FE0), 32, 32, &error));
+  for (const Row& row : kRows) {
+    const std::string file = std::string("enemy_") + row.kind + std::to_string(row.size) + ".png";
+    error.clear();
+    EXPECT_EQ(check.Add(row.kind, file, Shape(row.shape, row.size, row.colour), 32, 32, &error), row.taken) << file;
+    if (!row.taken) {
+      EXPECT_NE(error.find("enemy_slime.png"), std::string::npos) << error;
+      EXPECT_NE(error.find(file), std::string::npos) << error;
+    }
+  }
 }
 
 }  // namespace

@@ -56,6 +56,11 @@ void PaintTrapCell(const CellContext& c);
 void PaintItemCell(const CellContext& c);
 void PaintHudCell(const CellContext& c);
 void PaintItemIcon(const CellContext& c);  // item_icon_art.cpp
+// The pictures the story slides show as the game shows them: item icon
+// `icon` inked round, and the heroine as her sprite draws her, facing right
+// with her feet on `bottom`.
+void PaintItemIconPicture(int icon, Canvas& k);
+void PaintHeroine(Canvas& k, int cx, int bottom, std::uint32_t robe, bool wandOut);
 void PaintEffectCell(const CellContext& c);
 void PaintMarkCell(const CellContext& c);  // recovery points and check cubes
 void PaintChipCell(const CellContext& c);

@@ -1,7 +1,7 @@
 // Readable art of the bosses and the guardians, each drawn as what it is
-// named, facing right inside its body box (game/enemy_kinds.cpp): the wisp,
-// the Second Witch, the Butterfly, the Dragon Head, the four guardians, the
-// moon's three phases and the sun that follows them.
+// named, facing right inside its body box (game/enemy_kinds.cpp): the Slime
+// Boss, the wisp, the Second Witch, the Butterfly, the Dragon Head, the four
+// guardians, the moon's three phases and the sun that follows them.
 #include <array>
 #include <utility>
 
@@ -11,6 +11,39 @@ namespace datagen {
 namespace {
 
 constexpr std::uint32_t kSkin = 0xF8D0A8, kWhite = 0xF8F8F8, kGold = 0xF0C830;
+// The fire guardian's flames, bright against its orange armour.
+constexpr std::uint32_t kFlameOuter = 0xFFE060, kFlameInner = 0xE83020;
+
+// The Slime Boss: a king of slimes, not a slime made bigger: a squat body
+// that spreads into a skirt of drips along the ground, a spiked crown, a
+// frown and fangs; it squashes like the others.
+void SlimeBoss(const Creature& c) {
+  const int squash = c.frame % 5;
+  const int bw = 44 + squash * 2, bh = 26 - squash;
+  const int x = (c.w - bw) / 2, top = c.h - bh;
+  for (int i = 0; i < 5; ++i) {  // drips spreading over the ground
+    const int dx = x - 4 + i * (bw + 8) / 5;
+    c.k.FillEllipse(dx, c.h - 7 - (i % 2) * 2, 10, 10, Shade(c.t, 0.8));
+  }
+  c.k.FillEllipse(x, top, bw, bh * 2 - 6, c.t);
+  c.k.FillEllipse(x + 5, top + bh / 2, bw - 10, bh, Shade(c.t, 0.8));
+  c.k.FillEllipse(x + 6, top + 3, bw / 4, bh / 4, c.light);
+  // The crown on top, its three spikes apart.
+  const int crownY = top - 5, cx = c.w / 2;
+  c.k.FillRect(cx - 10, crownY, 20, 7, kGold);
+  for (const int dx : {-10, -3, 4}) {
+    c.k.FillTriangle(cx + dx, crownY, cx + dx + 6, crownY, cx + dx + 3, crownY - 8, kGold);
+  }
+  c.k.FillRect(cx - 2, crownY + 2, 4, 3, 0xE02040);
+  const int eyeY = top + bh / 3;
+  Eye(c.k, 25, eyeY, 7);
+  Eye(c.k, 35, eyeY, 7);
+  Stroke(c.k, 23, eyeY - 3, 31, eyeY, 2, kInk);
+  Stroke(c.k, 34, eyeY, 42, eyeY - 3, 2, kInk);
+  c.k.FillRect(27, eyeY + 11, 12, 3, kInk);
+  c.k.FillTriangle(28, eyeY + 13, 31, eyeY + 13, 29, eyeY + 17, kWhite);
+  c.k.FillTriangle(35, eyeY + 13, 38, eyeY + 13, 37, eyeY + 17, kWhite);
+}
 
 // Wisp: a glowing spirit whose head draws up into a flame, and a tail that
 // ripples, both flickering over its three frames.
@@ -117,42 +150,87 @@ void DragonHead(const Creature& c) {
 
 // Guardian: an armoured golem, helmet with a glowing visor, pauldrons, arms
 // with fists, the element's sign on its breastplate; it breathes and its
-// visor pulses over five frames.
+// visor pulses over five frames. Each element's guardian has an outline of
+// its own: water holds a trident and wears a fin, earth is a squat block
+// with boulder fists, wind floats on wings with no feet, fire burns in
+// spikes from its helm and shoulders.
 void Guardian(const Creature& c) {
   const int lift = c.frame % 5 < 3 ? c.frame % 5 / 2 : 0;
   const std::uint32_t armour = c.t, plate = Shade(c.t, 1.35), joint = Shade(c.t, 0.45);
   const std::uint32_t visor = Mix(0xFF4030, 0xFFF080, (c.frame % 5) / 4.0);
-  c.k.FillRect(44, 70, 13, 22, joint);  // legs and feet
-  c.k.FillRect(64, 70, 13, 22, joint);
-  c.k.FillRect(40, 88, 19, 7, armour);
-  c.k.FillRect(62, 88, 19, 7, armour);
-  c.k.FillRect(44, 72, 13, 7, armour);
-  c.k.FillRect(64, 72, 13, 7, armour);
-  const int top = 28 - lift;
-  c.k.FillRect(35, top + 10, 10, 28, joint);  // arms
-  c.k.FillRect(76, top + 10, 10, 28, joint);
-  c.k.FillRect(33, top + 36, 14, 12, armour);  // fists
-  c.k.FillRect(74, top + 36, 14, 12, armour);
-  c.k.FillRect(42, top, 38, 44, armour);  // the breastplate
-  c.k.FillRect(46, top + 4, 30, 30, plate);
-  c.k.FillRect(42, top + 38, 38, 5, joint);
-  c.k.FillEllipse(32, top - 4, 20, 16, plate);  // pauldrons
-  c.k.FillEllipse(70, top - 4, 20, 16, plate);
-  c.k.FillEllipse(48, 4 - lift, 26, 28, armour);  // the helmet
-  c.k.FillRect(48, 16 - lift, 26, 14, armour);
-  c.k.FillRect(54, 14 - lift, 20, 5, kInk);
-  c.k.FillRect(58, 15 - lift, 14, 3, visor);
-  c.k.FillTriangle(58, 4 - lift, 61, -4 - lift, 64, 4 - lift, plate);  // crest
+  const bool water = c.variant == "water", earth = c.variant == "earth", wind = c.variant == "wind";
+  const bool fire = !water && !earth && !wind;
+  const int top = (earth ? 40 : 28) - lift;
+  if (wind) {  // wings behind, and a tapering body instead of legs
+    const int beat = c.frame % 5 < 3 ? 0 : 4;
+    c.k.FillTriangle(46, top + 4, 18, 2 + beat, 30, top + 30, plate);
+    c.k.FillTriangle(46, top + 10, 24, top + 24 + beat, 36, top + 44, armour);
+    c.k.FillTriangle(48, top + 40, 74, top + 40, 61, 94, armour);
+    c.k.FillTriangle(52, top + 40, 70, top + 40, 61, 84, joint);
+  } else {
+    const int legW = earth ? 17 : 13, legX = earth ? 40 : 44, gap = earth ? 26 : 20;
+    c.k.FillRect(legX, 70, legW, 22, joint);  // legs and feet
+    c.k.FillRect(legX + gap, 70, legW, 22, joint);
+    c.k.FillRect(legX - 4, 88, legW + 6, 7, armour);
+    c.k.FillRect(legX + gap - 2, 88, legW + 6, 7, armour);
+    c.k.FillRect(legX, 72, legW, 7, armour);
+    c.k.FillRect(legX + gap, 72, legW, 7, armour);
+  }
+  const int bodyX = earth ? 38 : 42, bodyW = earth ? 46 : 38, bodyH = earth ? 34 : 44;
+  c.k.FillRect(bodyX - 7, top + 10, 10, bodyH - 16, joint);  // arms
+  c.k.FillRect(bodyX + bodyW - 2, top + 10, 10, bodyH - 16, joint);
+  if (earth) {  // boulder fists
+    Disc(c.k, bodyX - 3, top + bodyH - 2, 9, armour);
+    Disc(c.k, bodyX + bodyW + 3, top + bodyH - 2, 9, armour);
+  } else {
+    c.k.FillRect(bodyX - 9, top + 36, 14, 12, armour);  // fists
+    c.k.FillRect(bodyX + bodyW - 4, top + 36, 14, 12, armour);
+  }
+  c.k.FillRect(bodyX, top, bodyW, bodyH, armour);  // the breastplate
+  c.k.FillRect(bodyX + 4, top + 4, bodyW - 8, bodyH - 14, plate);
+  c.k.FillRect(bodyX, top + bodyH - 6, bodyW, 5, joint);
+  const int helmY = earth ? top - 22 : 4 - lift;
+  if (fire) {  // a mane of flames streaming back from the helm, flames up from the shoulders
+    const int flicker = c.frame % 2 * 3;
+    for (int i = 0; i < 4; ++i) {
+      const int y = helmY + i * 9;
+      c.k.FillTriangle(56, y + 4, 56, y + 14, 22 + i * 4 - flicker, helmY + i * 12, kFlameOuter);
+    }
+    for (const int x : {34, 76}) {
+      c.k.FillTriangle(x - 2, top + 2, x + 12, top + 2, x + 2, top - 24 + flicker, kFlameOuter);
+      c.k.FillTriangle(x + 4, top + 2, x + 14, top + 2, x + 12, top - 14, kFlameInner);
+    }
+  }
+  if (earth) {
+    c.k.FillEllipse(28, top - 6, 24, 20, plate);  // boulder pauldrons
+    c.k.FillEllipse(70, top - 6, 24, 20, plate);
+    c.k.FillRect(46, helmY, 32, 24, armour);  // a flat, heavy helm
+    c.k.FillRect(44, helmY + 16, 36, 6, plate);
+  } else {
+    c.k.FillEllipse(32, top - 4, 20, 16, plate);  // pauldrons
+    c.k.FillEllipse(70, top - 4, 20, 16, plate);
+    c.k.FillEllipse(48, helmY, 26, 28, armour);  // the helmet
+    c.k.FillRect(48, helmY + 12, 26, 14, armour);
+  }
+  if (water) {
+    c.k.FillEllipse(34, helmY + 2, 26, 18, plate);  // the fin swept back
+    Stroke(c.k, 87, 10, 87, 92, 3, 0xC0C8D0);       // the trident
+    for (const int dx : {-6, 0, 6}) Stroke(c.k, 87 + dx, 4, 87 + dx, 14, 2, 0xC0C8D0);
+    c.k.FillRect(81, 13, 13, 2, 0xC0C8D0);
+  }
+  c.k.FillRect(54, helmY + 10, 20, 5, kInk);
+  c.k.FillRect(58, helmY + 11, 14, 3, visor);
+  if (!earth && !fire) c.k.FillTriangle(58, helmY, 61, helmY - 8, 64, helmY, plate);  // crest
   // The element's sign on the breastplate.
-  const int sx = 61, sy = top + 18;
+  const int sx = bodyX + bodyW / 2, sy = top + 18;
   const std::uint32_t sign = Shade(c.t, 0.4);
-  if (c.variant == "water") {
+  if (water) {
     c.k.FillTriangle(sx, sy - 9, sx - 6, sy + 2, sx + 6, sy + 2, sign);
     Disc(c.k, sx, sy + 3, 6, sign);
-  } else if (c.variant == "earth") {
+  } else if (earth) {
     c.k.FillTriangle(sx - 9, sy + 7, sx - 2, sy - 7, sx + 5, sy + 7, sign);
     c.k.FillTriangle(sx - 1, sy + 7, sx + 4, sy - 2, sx + 9, sy + 7, sign);
-  } else if (c.variant == "wind") {
+  } else if (wind) {
     for (int i = 0; i < 3; ++i) Stroke(c.k, sx - 8, sy - 6 + i * 6, sx + 6 - i * 3, sy - 6 + i * 6, 2, sign);
     c.k.FrameEllipse(sx + 1, sy - 9, 8, 8, sign);
   } else {
@@ -214,7 +292,7 @@ void Sun(const Creature& c) {
 }
 
 constexpr NamedPainter kBosses[] = {
-    {"wisp", Wisp},         {"witch2", SecondWitch}, {"butterfly", Butterfly},
+    {"slimeboss", SlimeBoss}, {"wisp", Wisp}, {"witch2", SecondWitch}, {"butterfly", Butterfly},
     {"dragon", DragonHead}, {"guardian", Guardian},  {"moon", Moon},
     {"sun", Sun},
 };

@@ -172,6 +172,15 @@ void Canvas::ShadeWindow(double factor) {
   }
 }
 
+void Canvas::Stamp(const Canvas& source, int x, int y, int scale) {
+  for (int sy = 0; sy < source.height(); ++sy) {
+    for (int sx = 0; sx < source.width(); ++sx) {
+      const std::uint32_t pixel = source.At(sx, sy);
+      if (pixel != kTransparent) FillRect(x + sx * scale, y + sy * scale, scale, scale, pixel);
+    }
+  }
+}
+
 void Canvas::OutlineShapes(std::uint32_t colour) {
   auto drawn = [this](int x, int y) {
     return x >= 0 && y >= 0 && x < windowW_ && y < windowH_ &&

@@ -41,6 +41,11 @@ class Canvas {
   // Scales every drawn (not transparent) pixel of the window by Shade's factor.
   void ShadeWindow(double factor);
 
+  // Copies the drawn (not transparent) pixels of `source`, each as a block
+  // of scale x scale, with its top left at (x, y): small pixel art shown
+  // large keeps its hard pixels.
+  void Stamp(const Canvas& source, int x, int y, int scale);
+
   // Rims the window's drawn shapes: every transparent pixel next to a drawn
   // one (left, right, above or below) takes the colour.
   void OutlineShapes(std::uint32_t colour);

@@ -13,6 +13,7 @@
 #include "tools/datagen/image_table.h"
 #include "tools/datagen/message_files.h"
 #include "tools/datagen/shared_sheet_check.h"
+#include "tools/datagen/silhouette_check.h"
 #include "tools/datagen/shop_files.h"
 #include "tools/datagen/sound_synth.h"
 
@@ -58,8 +59,16 @@ void PaintCellColours(const ImageSpec& s, Canvas& canvas) {
   canvas.ResetWindow();
 }
 
+// An enemy sheet's kind is its label; its colour variants share the label.
+// The moon's phases are one boss whose unlit side stays drawn, so they share
+// the full disc's outline.
+std::string EnemyKindOfSheet(const ImageEntry& entry) {
+  return entry.label.starts_with("moon ") ? "moon" : entry.label;
+}
+
 bool WriteImages(const std::filesystem::path& folder, const DataSetOptions& options, std::string* error) {
   SharedSheetCheck enemySheets;
+  SilhouetteCheck silhouettes;
   for (const ImageEntry& entry : ImageEntries()) {
     const ImageSpec& s = entry.spec;
     Canvas canvas(s.across * s.cellWidth, s.down * s.cellHeight, kTransparent);
@@ -67,7 +76,11 @@ bool WriteImages(const std::filesystem::path& folder, const DataSetOptions& opti
       PaintCellColours(s, canvas);
     } else {
       PaintReadableArt(entry, options.seed, canvas);
-      if (entry.art == Art::kEnemy && !enemySheets.Add(s.fileName, canvas, error)) return false;
+      if (entry.art == Art::kEnemy && (!enemySheets.Add(s.fileName, canvas, error) ||
+                                       !silhouettes.Add(EnemyKindOfSheet(entry), s.fileName, canvas, s.cellWidth,
+                                                        s.cellHeight, error))) {
+        return false;
+      }
     }
     const std::string path = (folder / s.fileName).string();
     const bool written = s.fileName.ends_with(".bmp") ? WriteBmpFile(path, canvas, error)

@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::uint32_t kPink = 0xF08CA0, kBeak = 0xF0A020, kWhite = 0xF8F8F8, kBone = 0xF0E8D0;
 
-// Slime: a dome that squashes over the five frames it ping-pongs through;
-// the boss frowns.
+// Slime: a dome that squashes over the five frames it ping-pongs through
+// (the Slime Boss is a shape of its own, boss_art.cpp).
 void Slime(const Creature& c) {
   const int squash = c.frame % 5;
   const int bw = 40 + squash * 2, bh = 36 - squash * 2;
@@ -26,32 +26,28 @@ void Slime(const Creature& c) {
   const int eyeY = top + bh / 3 + 2;
   Eye(c.k, 26, eyeY, 6);
   Eye(c.k, 35, eyeY, 6);
-  if (c.variant == "boss") {
-    Stroke(c.k, 24, eyeY - 3, 31, eyeY, 2, kInk);
-    Stroke(c.k, 34, eyeY, 41, eyeY - 3, 2, kInk);
-    c.k.FillRect(28, eyeY + 10, 10, 3, kInk);
-    c.k.FillTriangle(29, eyeY + 12, 32, eyeY + 12, 30, eyeY + 15, kWhite);
-    c.k.FillTriangle(34, eyeY + 12, 37, eyeY + 12, 36, eyeY + 15, kWhite);
-  } else {
-    c.k.FillEllipse(29, eyeY + 10, 8, 4 + squash / 2, Shade(c.t, 0.35));
-  }
+  c.k.FillEllipse(29, eyeY + 10, 8, 4 + squash / 2, Shade(c.t, 0.35));
 }
 
-// Balloon Slime: a whole round slime floating, tied at the bottom like a balloon.
+// Balloon Slime: a whole round slime floating, tied at the bottom like a
+// balloon, its string trailing below (a round body alone would be the
+// moon's outline).
 void Balloon(const Creature& c) {
   const int bob = Round(1.5 * Swing(c.frame, 8));
   const int wobble = c.frame % 2;
-  const int d = 36 + wobble, x = 32 - d / 2, y = 21 + bob;
-  c.k.FillTriangle(29, y + d - 2, 35, y + d - 2, 32, y + d + 4, c.dark);  // the knot
+  const int d = 32 + wobble, x = 32 - d / 2, y = 20 + bob;
+  const int knot = y + d - 2;
+  Stroke(c.k, 32, knot + 5, 32 + (c.frame / 2 % 2 == 0 ? -3 : 3), c.h - 2, 2, c.dark);  // the string, swaying
+  c.k.FillTriangle(28, knot, 36, knot, 32, knot + 6, c.dark);  // the knot
   c.k.FillEllipse(x, y, d, d - wobble * 2, c.t);
   c.k.FillEllipse(x + 5, y + d / 2, d - 10, d / 2 - 3, Shade(c.t, 0.85));
-  c.k.FillEllipse(x + 6, y + 5, 10, 7, c.light);
-  c.k.FillRect(x + 8, y + 6, 3, 2, kWhite);
-  Eye(c.k, 27, y + 12, 6);
-  Eye(c.k, 36, y + 12, 6);
-  c.k.FillEllipse(31, y + 23, 6, 5, Shade(c.t, 0.3));  // a little "o" of a mouth
-  c.k.FillEllipse(22, y + 20, 5, 3, kPink);
-  c.k.FillEllipse(42, y + 20, 5, 3, kPink);
+  c.k.FillEllipse(x + 5, y + 4, 9, 6, c.light);
+  c.k.FillRect(x + 7, y + 5, 3, 2, kWhite);
+  Eye(c.k, 27, y + 10, 6);
+  Eye(c.k, 36, y + 10, 6);
+  c.k.FillEllipse(31, y + 21, 6, 5, Shade(c.t, 0.3));  // a little "o" of a mouth
+  c.k.FillEllipse(22, y + 18, 5, 3, kPink);
+  c.k.FillEllipse(41, y + 18, 5, 3, kPink);
 }
 
 // Bee (32 x 32): a striped body with a stinger behind and a head in front,

@@ -103,7 +103,8 @@ std::vector<ImageEntry> BuildEntries() {
       Sheet("ef_mpcharge.bmp", 16, 16, 1, 32, 32, Art::kEffect, 0x60A0FF, "spark"),
       // Screens around the floors.
       Single("circle_logo.png", 640, 480, Art::kLogo, 0xFFFFFF),
-      Single("BG_Black.png", 640, 480, Art::kBackground, 0x000000, "black"),
+      // The ending's pause between pages: no caption, a dark night.
+      Single("BG_Black.png", 640, 480, Art::kSlide, 0x101830, "night"),
       Sheet("st_msg_window02.png", 2, 1, 2, 480, 104, Art::kPanel, 0x203080),
       // The title and its windows; a window image holds its frame piece above
       // its back piece.
@@ -115,9 +116,9 @@ std::vector<ImageEntry> BuildEntries() {
       Sheet("st_msg_window01.png", 2, 1, 2, 544, 160, Art::kPanel, 0x203080),
       Sheet("st_msg_window03.png", 2, 1, 2, 480, 104, Art::kPanel, 0x203080),
       Sheet("st_config_window.png", 2, 1, 2, 480, 288, Art::kPanel, 0x203080),
-      Single("BG_Opening1-1.png", 640, 480, Art::kSlide, 0x402060, "tower"),
+      Single("BG_Opening1-1.png", 640, 480, Art::kSlide, 0x402060, "tower-stones"),
       Single("BG_Opening1-2.png", 640, 480, Art::kSlide, 0x402060,
-             "tower|LONG AGO FOUR ELEMENT STONES|KEPT THE HUNDRED FLOORS OF THE TOWER AT PEACE."),
+             "tower-stones|LONG AGO FOUR ELEMENT STONES|KEPT THE HUNDRED FLOORS OF THE TOWER AT PEACE."),
       Single("mask_candle01.png", 480, 480, Art::kMask, 0, "small"),
       Single("mask_candle02.png", 480, 480, Art::kMask, 0, "large"),
       // Trap sheets, in load order.
@@ -138,7 +139,7 @@ std::vector<ImageEntry> BuildEntries() {
       Enemy("enemy_スライム_赤.png", 64, 64, kRed, "slime"),
       Enemy("enemy_スライム_金.png", 64, 64, kGold, "slime"),
       Enemy("enemy_スライム_黒.png", 64, 64, kBlack, "slime"),
-      Enemy("enemy_スライムボス_青.png", 64, 64, 0x2050C0, "slime boss"),
+      Enemy("enemy_スライムボス_青.png", 64, 64, 0x2050C0, "slimeboss"),
       Enemy("enemy_ビー_黄.png", 32, 32, kYellow, "bee"),
       Enemy("enemy_ビー_赤.png", 32, 32, kRed, "bee"),
       Enemy("enemy_ビー_黒.png", 32, 32, kBlack, "bee"),
@@ -178,7 +179,7 @@ std::vector<ImageEntry> BuildEntries() {
       Single("BG_Opening2-2.png", 640, 480, Art::kSlide, 0x182040,
              "moon|ONE NIGHT THE STONES WERE STOLEN|AND GLASS REPLICAS LEFT IN THEIR PLACE."),
       Single("BG_Opening2-3.png", 640, 480, Art::kSlide, 0x182040,
-             "moon|MONSTERS CLIMBED OUT OF THE TOWER|AND THE SEASONS BEGAN TO FADE."),
+             "monsters|MONSTERS CLIMBED OUT OF THE TOWER|AND THE SEASONS BEGAN TO FADE."),
       Single("BG_Opening3-1.png", 640, 480, Art::kSlide, 0x4070B0, "mage"),
       Single("BG_Opening3-2.png", 640, 480, Art::kSlide, 0x4070B0,
              "mage|VELTRIN THE YOUNGEST MAGE OF THE VILLAGE|TOOK UP HER STAFF AND HER BLAZE SHOT."),
@@ -203,8 +204,15 @@ std::vector<ImageEntry> BuildEntries() {
       Single("st_menu_window.png", 640, 480, Art::kStatusScreen, 0x182858),
       // The shop: its room, its keeper (added over the room, so on black) and
       // the list's windows, the backs drawn half-transparent under the frames.
-      Single("BG_Shop01.png", 640, 480, Art::kShop, 0x5A3A24, "room"),
-      Single("chara_shopkeeper01.png", 200, 300, Art::kShop, 0x4060C0, "keeper"),
+      // Each area's shop has its room and keeper: meadow, forest, snow, keep.
+      Single("BG_Shop01.png", 640, 480, Art::kShop, 0x5A3A24, "room meadow"),
+      Single("BG_Shop02.png", 640, 480, Art::kShop, 0x5A3A24, "room forest"),
+      Single("BG_Shop03.png", 640, 480, Art::kShop, 0x5A3A24, "room snow"),
+      Single("BG_Shop04.png", 640, 480, Art::kShop, 0x5A3A24, "room keep"),
+      Single("chara_shopkeeper01.png", 200, 300, Art::kShop, 0x4060C0, "keeper meadow"),
+      Single("chara_shopkeeper02.png", 200, 300, Art::kShop, 0x4060C0, "keeper forest"),
+      Single("chara_shopkeeper03.png", 200, 300, Art::kShop, 0x4060C0, "keeper snow"),
+      Single("chara_shopkeeper04.png", 200, 300, Art::kShop, 0x4060C0, "keeper keep"),
       Single("st_shop_window01.png", 608, 416, Art::kShop, 0xE0C070, "frames"),
       Single("st_shop_window02.png", 608, 416, Art::kShop, 0x141C40, "backs"),
   };

@@ -294,8 +294,8 @@ void CheckFlag(Canvas& k) {
   k.FillRect(13, 8, 4, 3, 0xFFFFFF);
 }
 
-// A slot no item uses: left empty (transparent but for a faint mark).
-void Unused(Canvas& k) { k.FrameRect(12, 12, 8, 8, 0x606070); }
+// A slot no item uses: left transparent.
+void Unused(Canvas&) {}
 
 using IconPainter = void (*)(Canvas&);
 constexpr IconPainter kIcons[32] = {
@@ -307,9 +307,11 @@ constexpr IconPainter kIcons[32] = {
 
 }  // namespace
 
-void PaintItemIcon(const CellContext& c) {
-  kIcons[c.cell % 32](c.canvas);
-  if (kIcons[c.cell % 32] != Unused) c.canvas.OutlineShapes(kInk);
+void PaintItemIconPicture(int icon, Canvas& k) {
+  kIcons[icon % 32](k);
+  if (kIcons[icon % 32] != Unused) k.OutlineShapes(kInk);
 }
+
+void PaintItemIcon(const CellContext& c) { PaintItemIconPicture(c.cell, c.canvas); }
 
 }  // namespace datagen

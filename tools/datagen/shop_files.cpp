@@ -34,13 +34,14 @@ struct ShopStock {
 constexpr ShopStock kShops[] = {
     {"003", "Meadow Shop - welcome, traveller!", "BG_Shop01.png", "chara_shopkeeper01.png",
      {{"MP Up", 7, -1}, {"Blaze Shot", 8, 0}, {"Gravity Shot", 9, 1}}},
-    {"041", "Forest Shop - coins for courage.", "BG_Shop01.png", "chara_shopkeeper01.png",
+    {"041", "Forest Shop - coins for courage.", "BG_Shop02.png", "chara_shopkeeper02.png",
      {{"Hoverdash", 11, 2}, {"Blast Power", 14, 3}, {"Impact Power", 16, 4}}},
-    {"056", "Snow Shop - warm wares for cold feet.", "BG_Shop01.png", "chara_shopkeeper01.png",
+    {"056", "Snow Shop - warm wares for cold feet.", "BG_Shop03.png", "chara_shopkeeper03.png",
      {{"Blast Guard", 15, 5}, {"Blaze Shot", 8, 6}, {"MP Up", 7, -1}}},
-    {"086", "Keep Shop - the last wares before the top floor.", "BG_Shop01.png", "chara_shopkeeper01.png",
+    {"086", "Keep Shop - the last wares before the top floor.", "BG_Shop04.png", "chara_shopkeeper04.png",
      {{"Stability Pendant", 22, 7}, {"Gravity Shot", 9, 8}, {"MP Up", 7, -1}}},
-    // The gallery's shop sells without limit, so it takes no sold flag of the campaign.
+    // The gallery's shop sells without limit, so it takes no sold flag of the
+    // campaign; it wears the meadow's look, as the gallery does.
     {"090", "Gallery Shop - try anything.", "BG_Shop01.png", "chara_shopkeeper01.png",
      {{"MP Up", 7, -1}, {"Gravity Shot", 9, -1}, {"Magic Shot", 10, -1}}},
 };

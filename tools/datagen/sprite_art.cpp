@@ -143,6 +143,12 @@ constexpr std::uint32_t kBulletRows[8] = {0xFF4040, 0x4070FF, 0x40E040, 0xFFE040
 
 void PaintPlayerCell(const CellContext& c) { PaintPlayer(c); }
 
+void PaintHeroine(Canvas& k, int cx, int bottom, std::uint32_t robe, bool wandOut) {
+  Pose pose;
+  pose.armOut = wandOut;
+  DrawFigure(k, cx, bottom, robe, pose);
+}
+
 void PaintShotCell(const CellContext& c) {
   Canvas& k = c.canvas;
   if (c.entry.art == Art::kLaser) {
@@ -201,9 +207,16 @@ void PaintTrapCell(const CellContext& c) {
   const std::string& shape = c.entry.label;
   const std::uint32_t t = c.entry.tint;
   if (shape == "needle") {
+    // Each spike inked round on its own, its right face shaded, so a row of
+    // them reads as blades and not as one pale strip.
     const int rise = c.cell * 5;
     k.FillRect(0, 26, 32, 6, 0x606070);
-    for (int i = 0; i < 4; ++i) k.FillTriangle(i * 8, 27, i * 8 + 4, 27 - rise, i * 8 + 8, 27, t);
+    for (int i = 0; rise > 0 && i < 4; ++i) {
+      const int x = i * 8, tip = 27 - rise;
+      k.FillTriangle(x, 27, x + 4, tip - 1, x + 8, 27, kInk);
+      k.FillTriangle(x + 1, 27, x + 4, tip + 1, x + 7, 27, t);
+      k.FillTriangle(x + 4, 27, x + 4, tip + 1, x + 7, 27, Shade(t, 0.7));
+    }
   } else if (shape.rfind("laser", 0) == 0) {
     k.FillRect(4, 4, 24, 24, 0x505868);
     k.FrameRect(4, 4, 24, 24, kInk);

@@ -252,10 +252,6 @@ void Background(const CellContext& c) {
   const std::string& style = c.entry.label;
   const std::uint32_t t = c.entry.tint;
   if (PaintAreaBackground(c)) return;
-  if (style == "black") {
-    k.FillRect(0, 0, c.w, c.h, 0x000000);
-    return;
-  }
   if (style == "drift") {
     // The title's front layer: it scrolls up over the back layer and wraps
     // at the top, so it holds only loose shapes on the transparent colour,
