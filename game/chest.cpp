@@ -72,7 +72,6 @@ constexpr ChestContent kUnknownContent = kContents[kChestNothing - kFirstContent
 
 static_assert(kFirstContent + static_cast<int>(std::size(kContents)) - 1 == kLastChestContent);
 constexpr int kJingleVolumeFloor = 40;
-constexpr int kTreasureFloor = 99;  // floor "100"
 constexpr int kIconX = 96, kIconY = 224, kTextX = 136;
 
 void PlaySe(SoundEffect effect, int playType = 1) { qz::PlaySoundHandle(soundEffects[effect], playType, 1); }
@@ -184,7 +183,7 @@ void OpenChest(MapObjectRecord& slot) {
   // The gates of floor "100" open for a treasure whatever the volume; only
   // the jingle needs the sound up.
   if (treasure && volumePercent > kJingleVolumeFloor) PlayTreasureJingle();
-  if (treasure && floorNumber == kTreasureFloor) ClearGateCellsByFlags();
+  if (treasure && floorNumber == kGateFloor) ClearGateCellsByFlags();
   if (!WaitUntilRead()) return;
   RenewOldScreen();
   AnimateMessageWindow(0, 1);

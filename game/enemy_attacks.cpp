@@ -46,6 +46,7 @@ constexpr BulletLook kBulletLooks[] = {
     {0, 6, 0, 0},     {3, 6, 0, 0},     {6, 6, 0, 0},     {9, 6, 0, 0},     {0, 7, 0.08, 1},
     {0, 7, 0.08, 2},  {0, 7, 0.08, 3},  {6, 7, 0.08, 0},  {9, -1, 0, 0},    {9, 7, 0, 0},
 };
+static_assert(std::size(kBulletLooks) == kBulletKinds);
 
 double AngleToPlayer(double fromX, double fromY) {
   return std::atan2(player.y + 32 - fromY, player.x + 32 - fromX);
@@ -92,7 +93,7 @@ int CellUnderBullet(const ShotRecord& b) {
 // own, in the order the game has drawn them (a call's last argument first).
 double AimAngle(const EnemyRecord& e, int mode, const BulletStart& m) {
   switch (mode) {
-    case 0: return e.facing == 1 ? 0.0 : kPi;
+    case kLevelAim: return e.facing == 1 ? 0.0 : kPi;
     case 1: return AngleToPlayer(m.x, m.y);
     case 2: {
       const int dx = Random(200) - 100;
@@ -117,7 +118,7 @@ double AimAngle(const EnemyRecord& e, int mode, const BulletStart& m) {
 int FireSpread(const BulletStart& m, double aim, int n, int divisor, double speed, const BulletLook& look, int colour,
                int power, int mode, int* last) {
   const double step = divisor != 0 ? kPi / divisor : 0.0;
-  const int count = std::max(n, 1);
+  const int count = VolleyBullets(n);
   const double first = count > 1 ? aim - (count - 1) / 2 * step : aim;
   for (int j = 0; j < count; ++j) {
     const int slot = StartBullet(m.x, m.y, first + j * step, speed, look.graphicBase, colour, power, mode, kBulletLife);
@@ -266,8 +267,13 @@ BulletStart EnemyMuzzle(const EnemyRecord& e) {
 
 bool BulletKindPassesCells(int kind) {
   ShotRecord probe{};
-  probe.graphicBase = kBulletLooks[std::clamp(kind, 0, 19)].graphicBase;
+  probe.graphicBase = kBulletLooks[AttackBulletKind(kind)].graphicBase;
   return PassesCells(probe);
+}
+
+int ChooseAttackSlot(const EnemyRecord& e, const std::function<int()>& draw) {
+  if (draw() <= e.slotChance[0]) return 0;
+  return draw() <= e.slotChance[1] ? 1 : 2;
 }
 
 void UpdateEnemyAttack(int i) {
@@ -278,16 +284,13 @@ void UpdateEnemyAttack(int i) {
   if (e.bossIndex >= 0 && !BodyOnScreen(e)) return;
   if (++e.attackTimer < e.attackInterval) return;
   // Decided before a slot is drawn: a held shot draws no random numbers.
-  if (e.aimMode[0] == 0 && e.slotChance[0] >= 100 && PointBlank(e, EnemyMuzzle(e))) {
+  if (e.aimMode[0] == kLevelAim && e.slotChance[0] >= kAttackSlotDraw && PointBlank(e, EnemyMuzzle(e))) {
     e.attackTimer = 0;
     return;
   }
   int k = e.attackSlot;
-  if (k == -1) {
-    if (Random(100) > e.slotChance[0]) k = Random(100) <= e.slotChance[1] ? 1 : 2;
-    else k = 0;
-  }
-  if (e.aimMode[k] == 4) {
+  if (k == -1) k = ChooseAttackSlot(e, [] { return Random(kAttackSlotDraw); });
+  if (e.aimMode[k] == kTrapSpawnAim) {
     e.attackTimer = 0;
     SpawnFromTrapKind();
     return;
@@ -295,11 +298,11 @@ void UpdateEnemyAttack(int i) {
   const BulletStart m = EnemyMuzzle(e);
   const double aim = AimAngle(e, e.aimMode[k], m);
   const int colour = e.bulletColour[k] == 4 ? Random(3) : e.bulletColour[k];
-  const int kind = std::clamp(e.bulletKind[k], 0, 19);
+  const int kind = AttackBulletKind(e.bulletKind[k]);
   int last = -1;
   if (kind == kLineBurstKind) {
-    for (int j = 0; j < std::max(e.bulletsPerVolley[k], 1); ++j) {
-      last = StartBullet(m.x, m.y, aim, e.bulletSpeed[k] + kLineBurstSpeedStep * j, 9, colour, e.bulletDamage[k],
+    for (int j = 0; j < VolleyBullets(e.bulletsPerVolley[k]); ++j) {
+      last = StartBullet(m.x, m.y, aim, LineBurstSpeed(e.bulletSpeed[k], j), 9, colour, e.bulletDamage[k],
                          e.bulletMode[k], kBurstLife);
       if (last < 0) return;
     }

@@ -2,6 +2,9 @@
 // beaten boss runs, called after the player shots each floor-play frame.
 #pragma once
 
+#include <algorithm>
+#include <functional>
+
 #include "game/game_state.h"
 #include "game/shot_record.h"
 
@@ -12,12 +15,19 @@ inline constexpr int kBulletLife = 320;
 // slot's bullet count, each the step faster than the one before (the count
 // sets how fast its head flies), kind 19 fires again at the player at the
 // re-aimed speed.
+inline constexpr int kBulletKinds = 20;
 inline constexpr int kSplittingBulletKind = 4;
 inline constexpr double kSplitBulletSpeed = 7.0;
 inline constexpr int kLineBurstKind = 18;
 inline constexpr double kLineBurstSpeedStep = 0.15;
 inline constexpr int kReaimKind = 19;
 inline constexpr double kReaimedBulletSpeed = 5.5;
+// The kind an attack slot fires: kinds past the table fire as its nearest.
+inline int AttackBulletKind(int slotKind) { return std::clamp(slotKind, 0, kBulletKinds - 1); }
+// Bullets a volley fires for a slot's count (at least one), and the speed of
+// bullet `j` of a line burst whose first flies at `speed`.
+inline int VolleyBullets(int perVolley) { return std::max(perVolley, 1); }
+inline double LineBurstSpeed(double speed, int j) { return speed + kLineBurstSpeedStep * j; }
 // A splitting bullet splits once its life is below kSplitBelowLife: a fan of
 // kSplitBullets a step of pi / kSplitStepDivisor apart, centred on the
 // player, each living kSplitBulletLife frames. A re-aiming bullet fires
@@ -63,6 +73,16 @@ struct BulletStart {
   int x, y;
 };
 BulletStart EnemyMuzzle(const EnemyRecord& e);
+// The attack slot a fresh volley of `e` fires from, by draws of 0 to
+// kAttackSlotDraw that `draw` gives as the choice asks for them: slot 0
+// while the first is within its chance, else slot 1 while the second is
+// within its own, else slot 2.
+inline constexpr int kAttackSlotDraw = 100;
+// Aim modes of an attack slot: level the way the enemy faces, or no bullet
+// but an enemy of the floor's trap kind.
+inline constexpr int kLevelAim = 0;
+inline constexpr int kTrapSpawnAim = 4;
+int ChooseAttackSlot(const EnemyRecord& e, const std::function<int()>& draw);
 // Whether the player is so close in front of a level shot's muzzle `m` that
 // nobody could jump it: up to 128 pixels ahead of it and 32 behind, standing
 // in its lane, or over it in a jump that comes down into it. An enemy that

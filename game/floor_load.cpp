@@ -31,7 +31,6 @@ constexpr int kChipSheetAcross = 8;
 constexpr int kChipSheetDown = 28;
 constexpr int kPickUpTypes = 6;  // pat_item holds six frames of six types
 constexpr int kBossSlots = 16;
-constexpr int kLastFloorIndex = 99;
 constexpr const char* kFallbackMusic = "BGM_F001.mp3";
 
 struct Position {
@@ -241,7 +240,7 @@ void ApplyFloorProgress() {
   if (items[1] == 1) floorSlots[kSlotKey].active = 0;
   if (items[2] == 1) floorSlots[kSlotChest].active = 0;
   for (int boss = 0; boss < kBossSlots; ++boss) ApplyBossDefeated(boss);
-  if (floorNumber == kLastFloorIndex) ClearGateCellsByFlags();
+  if (floorNumber == kGateFloor) ClearGateCellsByFlags();
 }
 
 // The floor index mapName names, or -1 when it names no floor 1..100.

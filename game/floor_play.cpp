@@ -298,8 +298,10 @@ void AimCamera(bool atOnce) {
 
 }  // namespace
 
-int LeadViewLeft() { return std::clamp(player.x - kCameraLeadX, 0, kCameraMaxX); }
-int LeadViewTop() { return std::clamp(player.y - kCameraLeadY, 0, kCameraMaxY); }
+int LeadViewLeft() { return LeadViewLeft(player.x); }
+int LeadViewTop() { return LeadViewTop(player.y); }
+int LeadViewLeft(int spriteX) { return std::clamp(spriteX - kCameraLeadX, 0, kCameraMaxX); }
+int LeadViewTop(int spriteY) { return std::clamp(spriteY - kCameraLeadY, 0, kCameraMaxY); }
 
 void PlaceCamera() { AimCamera(true); }
 void FollowCamera() { AimCamera(false); }

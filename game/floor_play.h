@@ -41,5 +41,8 @@ void FollowCamera();
 // quickening it.
 int LeadViewLeft();
 int LeadViewTop();
+// The same for a player's sprite cell at `spriteX` (`spriteY`).
+int LeadViewLeft(int spriteX);
+int LeadViewTop(int spriteY);
 // The mark and item animations as a freshly loaded floor starts them.
 void ResetFloorAnimation();

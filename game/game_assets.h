@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,22 @@ enum SoundEffect : int {
   kSePipe, kSePush, kSeInfinityStar, kSeKeyGet, kSeCount, kSeCheckCube, kSeDiscovery, kSeMagical,
   kSoundEffectCount
 };
+
+// The folders, relative to the game's, of the pictures and the sounds.
+inline constexpr const char* kImageFolder = "\\data_en\\";
+inline constexpr const char* kSoundFolder = "\\sound\\";
+
+// One line of the start-up image table: a sheet of `cells` cells of w by h,
+// `across` by `down`, or a single image of its file's size when cells is 0.
+struct StartupImage {
+  const char* file;  // under kImageFolder
+  int cells, across, down, w, h;
+  int* handles;
+};
+// The start-up images in load order.
+std::span<const StartupImage> StartupImages();
+// The sound effects' files under kSoundFolder, by SoundEffect.
+extern const char* const kSoundEffectFiles[kSoundEffectCount];
 
 extern SpriteSheets sheets;
 extern SingleImages images;

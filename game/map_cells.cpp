@@ -4,7 +4,6 @@
 #include "game/map_cells.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <iterator>
 
 #include "game/effects.h"
@@ -18,28 +17,6 @@ std::int32_t chipTable[kChipTableSize];
 
 namespace {
 
-struct CellRule {
-  std::int32_t code;
-  std::int32_t chip;
-  std::int32_t attribute;
-};
-
-// Switch codes, applied when the floor's switch is used or its boss falls.
-constexpr CellRule kSwitchRules[] = {
-    {9, 79, 120},   {10, 7, 50},    {91, 7, 50},    {11, 29, 51},   {97, 29, 51},  {12, 30, 63},  {96, 30, 63},
-    {13, 36, 64},   {14, 28, 65},   {98, 28, 65},   {15, 68, 57},   {16, 69, 58},  {17, 70, 59},  {18, 71, 60},
-    {19, 76, 61},   {20, 77, 62},   {21, 214, 5},   {22, 214, 6},   {23, 214, 7},  {24, 222, 8},  {102, 222, 8},
-    {25, 209, 3},   {26, 217, 8},   {104, 217, 8},  {90, 0, 0},     {92, 92, 52},  {93, 93, 53},  {94, 94, 54},
-    {95, 95, 55},   {99, 214, 5},   {100, 214, 6},  {101, 214, 7},  {103, 209, 3},
-};
-
-// Touch codes, applied when the player runs into them.
-constexpr CellRule kTouchRules[] = {
-    {105, 0, 0},   {106, 7, 50},  {107, 92, 52}, {108, 93, 53}, {109, 94, 54},
-    {110, 95, 55}, {111, 30, 63}, {112, 36, 64}, {113, 28, 65}, {114, 214, 5},
-    {115, 214, 6}, {116, 214, 7}, {117, 222, 8}, {118, 209, 3}, {119, 217, 8},
-};
-
 // Switch codes that also reveal a door or a shop (the touch codes that do
 // are 114..116 and 118).
 constexpr std::int32_t kSwitchDoorCodeFirst = 21;
@@ -47,20 +24,6 @@ constexpr std::int32_t kSwitchShopCode = 25;
 constexpr std::int32_t kTouchDoorCodeFirst = 114;
 constexpr std::int32_t kTouchShopCode = 118;
 constexpr std::int32_t kTouchCodeDiscoveries[] = {111, 113, 114, 115, 116, 118};
-
-constexpr int kTrueEyeChip = 78;
-constexpr int kGateColumnFirst = 69;
-constexpr int kGateColumnLast = 72;
-// Gate row of each replica flag 12..15.
-constexpr int kGateRows[] = {31, 19, 23, 11};
-
-template <std::size_t N>
-const CellRule* FindRule(const CellRule (&rules)[N], std::int32_t code) {
-  for (const CellRule& rule : rules) {
-    if (rule.code == code) return &rule;
-  }
-  return nullptr;
-}
 
 bool FloorNumberValid() { return floorNumber >= 0 && floorNumber < kFloorCount; }
 
@@ -126,7 +89,7 @@ std::int32_t WriteTileTypeAtPixel(int x, int y) {
   const int cellX = x / kCellSize;
   const int cellY = y / kCellSize;
   const std::int32_t code = AttributeAt(cellX, cellY);
-  const CellRule* rule = FindRule(kTouchRules, code);
+  const CellRule* rule = FindCellRule(kTouchRules, code);
   if (rule == nullptr) return code;
   SetCell(cellX, cellY, rule->chip, rule->attribute);
   if (code >= kTouchDoorCodeFirst && code < kTouchDoorCodeFirst + 3) MarkDoorSeen(code - kTouchDoorCodeFirst + 1);
@@ -143,7 +106,7 @@ void ConvertMapCodes(int withEffects) {
   for (int x = 0; x < kMapColumns * kCellSize; x += kCellSize) {
     for (int y = 0; y < kMapRows * kCellSize; y += kCellSize) {
       const std::int32_t code = ReadAttributeAtPixel(x, y);
-      const CellRule* rule = FindRule(kSwitchRules, code);
+      const CellRule* rule = FindCellRule(kSwitchRules, code);
       if (rule == nullptr) continue;
       SetCell(x / kCellSize, y / kCellSize, rule->chip, rule->attribute);
       if (code >= kSwitchDoorCodeFirst && code < kSwitchDoorCodeFirst + 3) {
@@ -159,7 +122,7 @@ void RevealTrueEyeBlocks() {
   if (player.ProgressFlags[kTrueEye] != 1) return;
   for (int x = 0; x < kMapColumns; ++x) {
     for (int y = 0; y < kMapRows; ++y) {
-      if (AttributeAt(x, y) == kAttrHidden) SetCell(x, y, kTrueEyeChip, kAttrSolidBlock);
+      if (AttributeAt(x, y) == kTrueEyeRule.code) SetCell(x, y, kTrueEyeRule.chip, kTrueEyeRule.attribute);
     }
   }
 }

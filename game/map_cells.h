@@ -4,6 +4,7 @@
 // that reach outside the layers treat those cells as occupied.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/map_format.h"
@@ -65,6 +66,49 @@ enum CellAttribute : std::int32_t {
   kAttrTouchCodeLast = 119,
   kAttrSolidBlock = 120,
 };
+
+// A rule that turns a cell holding `code` into `chip` and `attribute`.
+struct CellRule {
+  std::int32_t code;
+  std::int32_t chip;
+  std::int32_t attribute;
+};
+
+// Switch codes, applied when the floor's switch is used or its boss falls.
+inline constexpr CellRule kSwitchRules[] = {
+    {9, 79, 120},   {10, 7, 50},    {91, 7, 50},    {11, 29, 51},   {97, 29, 51},  {12, 30, 63},  {96, 30, 63},
+    {13, 36, 64},   {14, 28, 65},   {98, 28, 65},   {15, 68, 57},   {16, 69, 58},  {17, 70, 59},  {18, 71, 60},
+    {19, 76, 61},   {20, 77, 62},   {21, 214, 5},   {22, 214, 6},   {23, 214, 7},  {24, 222, 8},  {102, 222, 8},
+    {25, 209, 3},   {26, 217, 8},   {104, 217, 8},  {90, 0, 0},     {92, 92, 52},  {93, 93, 53},  {94, 94, 54},
+    {95, 95, 55},   {99, 214, 5},   {100, 214, 6},  {101, 214, 7},  {103, 209, 3},
+};
+
+// Touch codes, applied when the player runs into them.
+inline constexpr CellRule kTouchRules[] = {
+    {105, 0, 0},   {106, 7, 50},  {107, 92, 52}, {108, 93, 53}, {109, 94, 54},
+    {110, 95, 55}, {111, 30, 63}, {112, 36, 64}, {113, 28, 65}, {114, 214, 5},
+    {115, 214, 6}, {116, 214, 7}, {117, 222, 8}, {118, 209, 3}, {119, 217, 8},
+};
+
+// With the True Eye, hidden cells become solid blocks.
+inline constexpr CellRule kTrueEyeRule = {kAttrHidden, 78, kAttrSolidBlock};
+
+// The rule for `code` in `rules`, or nullptr.
+template <std::size_t N>
+constexpr const CellRule* FindCellRule(const CellRule (&rules)[N], std::int32_t code) {
+  for (const CellRule& rule : rules) {
+    if (rule.code == code) return &rule;
+  }
+  return nullptr;
+}
+
+// The treasure gates of the last floor (index kGateFloor, "100"): columns
+// kGateColumnFirst to kGateColumnLast of the row of each replica (flags
+// kFireRubyReplica on), emptied once the replica is held.
+inline constexpr int kGateFloor = 99;
+inline constexpr int kGateColumnFirst = 69;
+inline constexpr int kGateColumnLast = 72;
+inline constexpr int kGateRows[] = {31, 19, 23, 11};
 
 extern std::int32_t chipLayer[kMapCells];       // layer 0: chip numbers
 extern std::int32_t attributeLayer[kMapCells];  // layer 1: attributes and cell codes

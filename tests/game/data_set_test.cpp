@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "core/file_access.h"
+#include "game/game_assets.h"
+#include "game/map_cells.h"
 #include "game/map_format.h"
 #include "image/image_decode.h"
 #include "platform/text_codepage.h"
@@ -74,39 +76,19 @@ struct Grid {
   int cells, across, down, w, h;
 };
 
-// The sheets the game cuts at start-up, the trap sheets and the enemy
-// sheets (one row of 16 cells of the kind's unscaled size), written out here
-// from the game's tables rather than taken from the generator.
+// The images the game loads at start-up (its own table: a single image of
+// any size), the trap sheets and the enemy sheets (one row of 16 cells of
+// the kind's unscaled size), the latter written out here from the game's
+// kind tables rather than taken from the generator.
 const std::map<std::string, Grid>& ExpectedSheets() {
   static const std::map<std::string, Grid> sheets = [] {
     std::map<std::string, Grid> m = {
-        {"pat_player_RGB.png", {207, 23, 9, 64, 64}},      {"pat_player_RGB_squats.png", {27, 9, 3, 96, 64}},
-        {"pat_player_RGB_dash.png", {21, 7, 3, 64, 64}},   {"pat_player_dash_shadow.png", {7, 7, 1, 64, 64}},
-        {"pat_bullet01.png", {18, 6, 3, 24, 24}},          {"pat_bullet02.png", {96, 12, 8, 24, 24}},
-        {"pat_bullet_laser01.png", {6, 6, 1, 3, 9}},       {"pat_bullet_laser02.png", {6, 1, 6, 9, 3}},
-        {"chip_itembox.png", {4, 4, 1, 32, 32}},           {"chip_cube.png", {12, 6, 2, 32, 32}},
-        {"pat_item.png", {36, 6, 6, 32, 32}},              {"st_bullet.png", {3, 3, 1, 32, 32}},
-        {"st_magic_bar.png", {4, 4, 1, 9, 20}},            {"st_itemicon.png", {32, 8, 4, 32, 32}},
-        {"st_field_icon.png", {8, 8, 1, 32, 32}},          {"st_font2.png", {15, 15, 1, 9, 16}},
-        {"st_font3.png", {13, 13, 1, 12, 15}},             {"st_font4.png", {11, 11, 1, 12, 18}},
-        {"st_font5.png", {10, 10, 1, 26, 32}},             {"st_status4.png", {5, 5, 1, 18, 18}},
-        {"st_cursor2.png", {6, 6, 1, 48, 48}},             {"st_cursor3.png", {6, 6, 1, 34, 32}},
-        {"st_map_icon.png", {4, 4, 1, 30, 28}},            {"ef_shot1.bmp", {12, 6, 2, 64, 64}},
-        {"ef_shot2.bmp", {12, 6, 2, 64, 64}},              {"ef_shot3.bmp", {12, 6, 2, 64, 64}},
-        {"ef_doublejump.bmp", {8, 4, 2, 96, 16}},          {"ef_bullet_change.bmp", {16, 16, 1, 40, 40}},
-        {"ef_bullet_change2.bmp", {20, 10, 2, 80, 80}},    {"st_star.png", {6, 6, 1, 32, 32}},
-        {"ef_hit01.bmp", {8, 8, 1, 24, 24}},               {"ef_hit02.bmp", {16, 13, 2, 48, 48}},
-        {"ef_hit03.bmp", {12, 5, 3, 128, 128}},            {"ef_hit_blast.bmp", {16, 8, 2, 80, 80}},
-        {"ef_bom01.bmp", {24, 8, 3, 80, 80}},              {"ef_block_break.bmp", {16, 8, 2, 48, 48}},
-        {"ef_block_create.bmp", {16, 8, 2, 64, 64}},       {"ef_block_decreate.bmp", {16, 8, 2, 64, 64}},
-        {"ef_mpcharge.bmp", {16, 16, 1, 32, 32}},
-        {"circle_logo.png", {1, 1, 1, 640, 480}},          {"bg_floorback_blue.png", {1, 1, 1, 640, 480}},
-        {"BG_Black.png", {1, 1, 1, 640, 480}},             {"mask_candle01.png", {1, 1, 1, 480, 480}},
-        {"mask_candle02.png", {1, 1, 1, 480, 480}},
+        {"circle_logo.png", {1, 1, 1, 640, 480}},   {"BG_Black.png", {1, 1, 1, 640, 480}},
+        {"mask_candle01.png", {1, 1, 1, 480, 480}}, {"mask_candle02.png", {1, 1, 1, 480, 480}},
+        {"bg_floorback_blue.png", {1, 1, 1, 640, 480}},
     };
-    for (const char* name : {"st_font_floor.png", "st_font_time.png", "st_font_autosave.png", "st_font_inertia.png",
-                             "st_font_jump.png", "st_status1.png", "st_cursor1.png", "st_gameover.png"}) {
-      m[name] = {1, 1, 1, 0, 0};  // any size
+    for (const StartupImage& i : StartupImages()) {
+      m.emplace(i.file, i.cells == 0 ? Grid{1, 1, 1, 0, 0} : Grid{i.cells, i.across, i.down, i.w, i.h});
     }
     for (const char* name : {"enemy_ニードルトラップ.png", "enemy_レーザートラップL.png", "enemy_レーザートラップR.png",
                              "enemy_レーザートラップD.png", "enemy_レーザートラップU.png"}) {
@@ -133,15 +115,6 @@ const std::map<std::string, Grid>& ExpectedSheets() {
   }();
   return sheets;
 }
-
-const char* const kEffectNames[42] = {
-    "se_ok",           "se_cansel",       "se_select",      "se_shot01",      "se_shot02",     "se_shot03",
-    "se_change",       "se_jump01",       "se_jump02",      "se_jump03",      "se_nodamage",   "se_hit01",
-    "se_hit02",        "se_enemy_shot01", "se_boxopen01",   "se_boxopen02",   "se_itemget01",  "se_itemget02",
-    "se_fieldicon",    "se_warp",         "se_recovery",    "se_shoping",     "se_windowopen", "se_windowclose",
-    "se_blockbreak",   "se_blast",        "se_blast2",      "se_blockcreate", "se_blockchange", "se_bom01",
-    "se_keyswitch",    "se_shopopen",     "se_magicblock",  "se_dead",        "se_pipe",       "se_push",
-    "se_infinitystar", "se_keyget",       "se_count",       "se_checkcube",   "se_discovery",  "se_magical"};
 
 class DataSetTest : public ::testing::Test {
  protected:
@@ -327,8 +300,8 @@ TEST_F(DataSetTest, FloorsArePlayableAndTheirDoorsLeadToEntrancesThatExist) {
   }
   EXPECT_TRUE(darkFloor);
   const MapFileData last = LoadFloor("100");
-  for (int row : {11, 19, 23, 31}) {
-    for (int x = 69; x <= 72; ++x) {
+  for (int row : kGateRows) {
+    for (int x = kGateColumnFirst; x <= kGateColumnLast; ++x) {
       EXPECT_GE(last.attributeLayer[M::CellIndex(x, row)], 51) << "gate cell " << x << "," << row;
       EXPECT_NE(last.chipLayer[M::CellIndex(x, row)], 0) << "gate cell " << x << "," << row;
     }
@@ -484,15 +457,15 @@ TEST_F(DataSetTest, EveryMessagePageFitsTheMessageWindow) {
 }
 
 TEST_F(DataSetTest, SoundsAndSettingsAreThere) {
-  ASSERT_EQ(datagen::SoundEffectNames().size(), 42u);
-  for (int i = 0; i < 42; ++i) {
-    EXPECT_EQ(datagen::SoundEffectNames()[i], std::string(kEffectNames[i]) + ".wav");
-    const std::string wave = ReadFile(Readable("sound/" + std::string(kEffectNames[i]) + ".wav"));
-    ASSERT_GT(wave.size(), 44u) << kEffectNames[i];
+  ASSERT_EQ(datagen::SoundEffectNames().size(), static_cast<std::size_t>(kSoundEffectCount));
+  for (const char* name : kSoundEffectFiles) {
+    EXPECT_EQ(std::count(datagen::SoundEffectNames().begin(), datagen::SoundEffectNames().end(), name), 1) << name;
+    const std::string wave = ReadFile(Readable(std::string("sound/") + name));
+    ASSERT_GT(wave.size(), 44u) << name;
     EXPECT_EQ(wave.substr(0, 4), "RIFF");
     EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
     const double seconds = static_cast<double>(wave.size() - 44) / (22050 * 2);
-    EXPECT_TRUE(seconds >= 0.03 && seconds <= 0.2) << kEffectNames[i] << " lasts " << seconds;
+    EXPECT_TRUE(seconds >= 0.03 && seconds <= 0.2) << name << " lasts " << seconds;
   }
   for (const char* music : {"BGM_F001.mp3", "BGM_Ending.mp3", "BGM_StoneGet.mp3", "BGM_Title.mp3", "BGM_Shop.mp3"}) {
     const std::string mp3 = ReadFile(Readable(std::string("sound/") + music));

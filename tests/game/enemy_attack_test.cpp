@@ -94,6 +94,28 @@ TEST_F(EnemyTest, TheAttackClockFiresBurstsAndNeverWithoutSlotZeroVolleys) {
   EXPECT_EQ(volleys, expected) << "32 volleys 2 frames apart, then the base interval";
 }
 
+// A fresh volley's slot at each edge of the two chances (draws run 0 to
+// kAttackSlotDraw), and the second draw made only when the first passes
+// slot 0 by: an extra draw would shift every random number after it.
+TEST(AttackSlotChoice, EachChanceHoldsUpToItsDrawAndTheSecondIsDrawnOnlyPastSlotZero) {
+  const struct {
+    int chance0, chance1;
+    std::vector<int> draws;
+    int slot;
+    std::size_t drawn;
+  } rows[] = {
+      {kAttackSlotDraw, 0, {kAttackSlotDraw, 0}, 0, 1}, {50, 0, {50, 0}, 0, 1},  {50, 0, {51, 0}, 1, 2},
+      {50, 0, {51, 1}, 2, 2},  {0, kAttackSlotDraw, {1, kAttackSlotDraw}, 1, 2}, {-1, -1, {0, 0}, 2, 2},
+  };
+  for (const auto& row : rows) {
+    EnemyRecord e{};
+    e.slotChance[0] = row.chance0, e.slotChance[1] = row.chance1;
+    std::size_t drawn = 0;
+    EXPECT_EQ(ChooseAttackSlot(e, [&] { return row.draws[drawn++]; }), row.slot) << row.chance0 << " " << row.chance1;
+    EXPECT_EQ(drawn, row.drawn) << row.chance0 << " " << row.chance1;
+  }
+}
+
 TEST_F(EnemyTest, VolleysSpreadAboutTheAimAndTakeTheirBulletKind) {
   EnterFloor(1, {{20, 42, 0}});
   PlacePlayer(1200);  // right of the slime: it faces right

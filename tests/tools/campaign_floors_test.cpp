@@ -115,6 +115,37 @@ TEST(CampaignFloorsTest, TheBuiltInCampaignIsFairAndUnfairFloorsAreRefusedByName
             "floor 010: the key at (54, 43) is out of a person's reach from entrance 0");
 }
 
+// Floor 011's four-cell pit bridged by cells holding a code `Z`, and the
+// last floor's gate of row 11 drawn a row lower, where the game opens none.
+void BridgedPit(std::vector<std::string>& rows) {
+  SpikePit<50, 4>(rows);
+  for (int x = 50; x < 54; ++x) rows[44][x] = 'Z';
+}
+void GateMovedDown(std::vector<std::string>& rows) {
+  for (int x = kGateColumnFirst; x <= kGateColumnLast; ++x) rows[11][x] = '.', rows[12][x] = 'g';
+}
+
+// The check opens a floor as the game does: a switch code becomes what the
+// game's rule for it makes (ground bridges the pit, an empty or made cell
+// does not), and the gates open where the game opens them.
+TEST(CampaignFloorsTest, FloorsOpenByTheGamesSwitchRulesAndGatePositions) {
+  const std::string chestOutOfReach = "floor 011: the chest at (64, 43) is out of a person's reach from entrance 0";
+  const struct {
+    int code;
+    std::string fault;
+  } pits[] = {{9, ""}, {10, ""}, {11, ""}, {13, ""}, {96, ""}, {90, chestOutOfReach}, {26, chestOutOfReach}};
+  for (const auto& pit : pits) {
+    std::vector<datagen::FloorSource> floors = FloorsWith("011", BridgedPit);
+    for (datagen::FloorSource& floor : floors) {
+      if (floor.name != "011") continue;
+      floor.text.replace(floor.text.find("\ncells\n"), 7, "\nlegend Z 0 " + std::to_string(pit.code) + "\ncells\n");
+    }
+    EXPECT_EQ(FirstFault(floors), pit.fault) << "code " << pit.code;
+  }
+  EXPECT_EQ(FirstFault(FloorsWith("100", GateMovedDown)),
+            "floor 100: the key at (67, 43) is out of a person's reach from entrance 0");
+}
+
 // A stone ledge over floor 011's ground, its top at row 32, columns 18 to 24.
 void HighLedge(std::vector<std::string>& rows) {
   for (int x = 18; x <= 24; ++x) rows[32][x] = 'B';

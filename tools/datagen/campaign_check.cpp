@@ -20,6 +20,7 @@
 #include "game/chest_contents.h"
 #include "game/map_cells.h"
 #include "game/map_format.h"
+#include "game/player_motion.h"
 #include "game/player_physics.h"
 #include "game/shop_goods.h"
 #include "tools/datagen/shop_files.h"
@@ -28,13 +29,25 @@
 namespace datagen {
 
 JumpEnvelope::JumpEnvelope(double launchSpeed) {
-  // Frame by frame as the player update moves: position, then gravity; the
-  // feet's height, up positive, down to the field's depth.
-  double height = 0, velocity = launchSpeed;
-  while (height > -kDeepestDrop * kCellSize) {
-    height -= velocity;
-    velocity = std::min(velocity + kGravity, kFallCap);
-    heights_.push_back(height);
+  // A felt copy past the field's right edge, where every cell reads empty,
+  // stepped until its feet are the field's height below the take-off: no
+  // drop within the field is deeper.
+  PlayerRecord p{};
+  p.posX = kFieldRightPixel + 1;
+  p.posY = kFieldBottomPixel + 1;
+  p.velocityX = kWalkCap;
+  p.velocityY = launchSpeed;
+  p.facing = 1;
+  p.airborne = 1;
+  p.ridingObject = -1;
+  MotionKeys keys = MotionKeysOf(1, false, true);
+  MotionLatches latches{};
+  latches.jump = 1;  // held since the take-off
+  const double startX = p.posX, startY = p.posY;
+  while (heights_.empty() || heights_.back() > -kFieldRows * kCellSize) {
+    StepPlayerMotion(p, keys, latches, CellContact::kFelt);
+    heights_.push_back(startY - p.posY);
+    travel_.push_back(p.posX - startX);
   }
 }
 
@@ -55,10 +68,10 @@ int JumpEnvelope::WidestStep(int rise, bool oneWay) const {
   if (lastFrame == 0 && rise > 0) return -1;
   // A step of `columns` starts where the left probe leaves the ledge at the
   // latest and lands where the right probe first finds ground: the travel
-  // between, the take-off window before it and the spare after it are all
-  // covered at walking speed.
-  const double reach = lastFrame * kWalkCap;
-  const double slack = kTakeOffWindowFrames * kWalkCap + kLandingSparePixels;
+  // between, the take-off window before it (at the same walking speed) and
+  // the spare after it are all covered.
+  const double reach = lastFrame == 0 ? 0 : travel_[lastFrame - 1];
+  const double slack = travel_[kTakeOffWindowFrames - 1] + kLandingSparePixels;
   int widest = 0;
   for (int columns = 1; columns <= kWidestStep; ++columns) {
     const int travel = kCellSize * columns - kCellSize - (kFeetProbeRight - kFeetProbeLeft) + 1;
@@ -70,9 +83,7 @@ int JumpEnvelope::WidestStep(int rise, bool oneWay) const {
 namespace {
 
 using M = MapFileData;
-constexpr int kTreasureGateChip = 201;
 constexpr int kFirstAreaLastFloor = 10;
-constexpr int kSwitchCodeSolid = 9, kSwitchCodeOneWayA = 10, kSwitchCodeOneWayB = 91, kSwitchCodeEmpty = 90;
 
 std::string CellText(int x, int y) {
   char text[32];
@@ -95,22 +106,20 @@ struct Held {
   }
 };
 
-// The floor as the player finds it once its switch was used, its boss beaten
-// and the four replicas held: switch codes converted, gates open; with the
-// items held, walls broken and hidden cells shown. A travelling platform is
-// a floor along the span of its row it travels.
+// The floor as the player finds it once its switch was used and its boss
+// beaten: switch codes turned by the game's rules; with the items held,
+// walls broken and hidden cells shown. A travelling platform is a floor
+// along the span of its row it travels.
 struct OpenFloor {
   OpenFloor(const M& map, const Held& held) : d(map) {
     for (int i = 0; i < M::kCellCount; ++i) {
       int& a = d.attributeLayer[i];
-      if (a == kSwitchCodeSolid) a = kAttrSolidBlock;
-      if (a == kSwitchCodeOneWayA || a == kSwitchCodeOneWayB) a = kAttrOneWay;
-      if (a == kSwitchCodeEmpty) a = kAttrEmpty;
-      if (d.chipLayer[i] == kTreasureGateChip) a = kAttrEmpty;
+      const CellRule* rule = FindCellRule(kSwitchRules, a);
+      if (held.Has(kTrueEye) && a == kTrueEyeRule.code) rule = &kTrueEyeRule;
+      if (rule != nullptr) d.chipLayer[i] = rule->chip, a = rule->attribute;
       if (held.Has(kBreakPower) && a >= kAttrBreakableFirst && a <= kAttrBreakableLast) {
         a = kBrokenBlockCells[a - kAttrBreakableFirst].attribute;
       }
-      if (held.Has(kTrueEye) && a == kAttrHidden) a = kAttrSolidBlock;
     }
     for (const M::Placement& mover : map.movingObjects) {
       if (mover.value > 1) continue;
@@ -145,16 +154,41 @@ struct OpenFloor {
   M d;
 };
 
-// The jumps of the floor: normal or high, and from a spring, weaker under
-// the floor's weak-jump flag.
-double Launch(const M& map, const Held& held, double normal, double high) {
-  return (held.Has(kHighJump) ? high : normal) + (map.mapFlags[kMapFlagJumpBonus] == 1 ? kWeakJumpBonus : 0);
+// The floor's flags stand in the game's while its rules are asked about
+// the floor (launch speeds, the walk's acceleration); the game's return after.
+class FloorFlagsInForce {
+ public:
+  explicit FloorFlagsInForce(const M& map) {
+    std::copy(std::begin(mapFlags), std::end(mapFlags), saved_.begin());
+    std::copy(map.mapFlags.begin(), map.mapFlags.end(), std::begin(mapFlags));
+  }
+  ~FloorFlagsInForce() { std::copy(saved_.begin(), saved_.end(), std::begin(mapFlags)); }
+  FloorFlagsInForce(const FloorFlagsInForce&) = delete;
+  FloorFlagsInForce& operator=(const FloorFlagsInForce&) = delete;
+
+ private:
+  std::array<std::int32_t, kMapFlagCount> saved_;
+};
+static_assert(M::kFlagCount == kMapFlagCount);
+
+// The player as the walk finds it: the items held.
+PlayerRecord Holding(const Held& held) {
+  PlayerRecord p{};
+  for (int flag = 0; flag < kProgressFlagCount; ++flag) p.ProgressFlags[flag] = held.flags[flag] ? 1 : 0;
+  return p;
 }
+
+// The jumps of the floor, normal and from a spring, launched and stepped
+// as the game does with what is held on the floor's flags.
 struct Jumps {
-  Jumps(const M& map, const Held& held)
-      : jump(Launch(map, held, kJumpSpeed, kHighJumpSpeed)), spring(Launch(map, held, kSpringSpeed, kHighSpringSpeed)) {}
   JumpEnvelope jump, spring;
 };
+Jumps JumpsOn(const M& map, const Held& held) {
+  const FloorFlagsInForce flags(map);
+  const PlayerRecord p = Holding(held);
+  return {JumpEnvelope(LaunchSpeed(p, kJumpSpeed, kHighJumpSpeed)),
+          JumpEnvelope(LaunchSpeed(p, kSpringSpeed, kHighSpringSpeed))};
+}
 
 // Stand places the Magic Shot opens from stand place (x, y): the shot flies
 // level at the upper or (crouching) the lower body row, up to six cells, to the
@@ -293,12 +327,24 @@ std::string OutOfReach(const OpenFloor& f, const std::set<Cell>& reach) {
   return "";
 }
 
+// The gate floor as the game loads it with the four replicas held.
+void OpenTreasureGates(M& map) {
+  for (int row : kGateRows) {
+    for (int x = kGateColumnFirst; x <= kGateColumnLast; ++x) {
+      map.chipLayer[M::CellIndex(x, row)] = 0;
+      map.attributeLayer[M::CellIndex(x, row)] = kAttrEmpty;
+    }
+  }
+}
+
 // The campaign's order of visits: door 0 of each floor from "001" on, up to
-// the ending (or a floor that is not built in).
+// the ending (or a floor that is not built in), each as the player arrives
+// at it.
 std::vector<std::pair<std::string, M>> CampaignOrder(const std::map<std::string, M>& floors) {
   std::vector<std::pair<std::string, M>> order;
   for (std::string name = "001"; floors.count(name) == 1 && order.size() < floors.size();) {
     order.push_back({name, floors.at(name)});
+    if (std::stoi(name) - 1 == kGateFloor) OpenTreasureGates(order.back().second);
     char next[8];
     std::snprintf(next, sizeof next, "%03d", floors.at(name).doors[0].targetFloor);
     name = next;
@@ -311,14 +357,14 @@ std::vector<std::pair<std::string, M>> CampaignOrder(const std::map<std::string,
 // the floor holds.
 std::string CheckFloor(const M& map, bool gentle, Held& held, std::set<Cell>& route) {
   const Held before = held;
-  auto reach = Reach(OpenFloor(map, held), Jumps(map, held), held, gentle);
+  auto reach = Reach(OpenFloor(map, held), JumpsOn(map, held), held, gentle);
   if (reach.empty()) return "no place to stand under entrance 0";
   // A chest's item acts on its own floor as soon as the chest is opened.
   const M::Slot& chest = map.slots[kSlotChest];
   if (chest.active == 1 && Touched(reach, chest.tileX, chest.tileY) && held.Gain(chest.type)) {
     const OpenFloor open(map, held);
     const auto without = reach;
-    reach = Reach(open, Jumps(map, held), held, gentle);
+    reach = Reach(open, JumpsOn(map, held), held, gentle);
     const Cell door = FindAttribute(open, kAttrDoor0);
     if (chest.type != kChestHighJump && Touched(without, door.first, door.second)) {
       return "door 0 at " + CellText(door.first, door.second) + " is in reach without the chest's item";
@@ -356,7 +402,7 @@ std::string ThreatFault(const M& map, const Held& held, const std::set<Cell>& ro
   const FloorThreats threats(map, open.d, candle);
   if (gentle && !threats.Lanes().empty()) {
     std::vector<RouteJump> refused;
-    const auto safe = Reach(open, Jumps(map, held), held, gentle, &threats, &refused);
+    const auto safe = Reach(open, JumpsOn(map, held), held, gentle, &threats, &refused);
     if (!OutOfReach(open, safe).empty()) {
       for (const RouteJump& jump : refused) {
         if (safe.count(jump.from) == 0 || safe.count(jump.to) != 0) continue;
@@ -378,7 +424,7 @@ std::string ThreatFault(const M& map, const Held& held, const std::set<Cell>& ro
     if (a >= kAttrSwitchCodeFirst && a <= kAttrSwitchCodeLast) a = kAttrEmpty;
     if (a >= kAttrHighSwitchCodeFirst && a <= kAttrHighSwitchCodeLast) a = kAttrSolidBlock;
   }
-  const auto beforeTheFall = Reach(OpenFloor(closed, held), Jumps(map, held), held, gentle);
+  const auto beforeTheFall = Reach(OpenFloor(closed, held), JumpsOn(map, held), held, gentle);
   std::set<Cell> threatened;
   std::set_intersection(route.begin(), route.end(), beforeTheFall.begin(), beforeTheFall.end(),
                         std::inserter(threatened, threatened.begin()));

@@ -19,15 +19,15 @@
 
 namespace datagen {
 
-// How far a person jumps comfortably with one launch speed: a step counts
-// when the jump may start anywhere within a take-off window and still lands
-// with room to spare.
+// How far a person jumps comfortably with one launch speed, as the game's
+// own motion step moves a player leaving the ground at walking speed with
+// Jump held: a step counts when the jump may start anywhere within a
+// take-off window and still lands with room to spare.
 class JumpEnvelope {
  public:
   static constexpr int kTakeOffWindowFrames = 8;
   static constexpr int kLandingSparePixels = 16;
-  static constexpr int kWidestStep = 5;    // the walk's sideways reach in one move
-  static constexpr int kDeepestDrop = 46;  // the field's height in rows
+  static constexpr int kWidestStep = 5;  // the walk's sideways reach in one move
 
   explicit JumpEnvelope(double launchSpeed);
   // The highest rise in rows the jump can land on.
@@ -39,6 +39,7 @@ class JumpEnvelope {
 
  private:
   std::vector<double> heights_;  // the feet's height after each frame
+  std::vector<double> travel_;   // the way covered sideways by then
 };
 
 // Walks the floors in the campaign's order (door 0 on from "001"): "" when

@@ -3,6 +3,11 @@
 // masks, and the chip sets and backgrounds the built-in floors name.
 #include "tools/datagen/image_table.h"
 
+#include <stdexcept>
+#include <string_view>
+
+#include "game/game_assets.h"
+
 namespace datagen {
 namespace {
 
@@ -13,6 +18,16 @@ ImageEntry Sheet(const char* name, int cells, int across, int down, int w, int h
 
 ImageEntry Single(const char* name, int w, int h, Art art, std::uint32_t tint, const char* label = "") {
   return Sheet(name, 1, 1, 1, w, h, art, tint, label);
+}
+
+// A sheet the game cuts at start-up, in the game's grid.
+ImageEntry StartupSheet(const char* name, Art art, std::uint32_t tint, const char* label = "") {
+  for (const StartupImage& image : StartupImages()) {
+    if (std::string_view(image.file) == name && image.cells > 0) {
+      return Sheet(name, image.cells, image.across, image.down, image.w, image.h, art, tint, label);
+    }
+  }
+  throw std::logic_error(std::string("no start-up sheet ") + name);
 }
 
 // Enemy sheets: one row of 16 cells of the kind's unscaled sprite size; the
@@ -53,54 +68,54 @@ std::vector<ImageEntry> WithAreaLooks(std::vector<ImageEntry> entries) {
 std::vector<ImageEntry> BuildEntries() {
   return {
       // Start-up sheets, in load order.
-      Sheet("pat_player_RGB.png", 207, 23, 9, 64, 64, Art::kPlayer, 0xE05050),
-      Sheet("pat_player_RGB_squats.png", 27, 9, 3, 96, 64, Art::kPlayerSquat, 0xE05050),
-      Sheet("pat_player_RGB_dash.png", 21, 7, 3, 64, 64, Art::kPlayerDash, 0xE05050),
-      Sheet("pat_player_dash_shadow.png", 7, 7, 1, 64, 64, Art::kDashShadow, 0x8080FF),
-      Sheet("pat_bullet01.png", 18, 6, 3, 24, 24, Art::kShot, 0xFF8030),
-      Sheet("pat_bullet02.png", 96, 12, 8, 24, 24, Art::kEnemyBullet, 0xFF4040),
-      Sheet("pat_bullet_laser01.png", 6, 6, 1, 3, 9, Art::kLaser, 0xFF4080),
-      Sheet("pat_bullet_laser02.png", 6, 1, 6, 9, 3, Art::kLaser, 0xFF4080),
-      Sheet("chip_itembox.png", 4, 4, 1, 32, 32, Art::kChest, 0xB07030),
-      Sheet("chip_cube.png", 12, 6, 2, 32, 32, Art::kCube, 0x60E0FF),
-      Sheet("pat_item.png", 36, 6, 6, 32, 32, Art::kItem, 0x60A0FF),
-      Sheet("st_bullet.png", 3, 3, 1, 32, 32, Art::kShotIcon, 0xFF8030),
-      Sheet("st_magic_bar.png", 4, 4, 1, 9, 20, Art::kMagicBar, 0x4080FF),
-      Sheet("st_itemicon.png", 32, 8, 4, 32, 32, Art::kItemIcon, 0xC0A060),
-      Sheet("st_field_icon.png", 8, 8, 1, 32, 32, Art::kFieldIcon, 0xFFFFFF),
-      Sheet("st_font2.png", 15, 15, 1, 9, 16, Art::kDigits, 0xFFFFFF, "small"),
-      Sheet("st_font3.png", 13, 13, 1, 12, 15, Art::kDigits, 0xA0E0FF, "bar"),
-      Sheet("st_font4.png", 11, 11, 1, 12, 18, Art::kDigits, 0xFFE080, "floor"),
-      Sheet("st_font5.png", 10, 10, 1, 26, 32, Art::kDigits, 0xFFFFFF, "banner"),
+      StartupSheet("pat_player_RGB.png", Art::kPlayer, 0xE05050),
+      StartupSheet("pat_player_RGB_squats.png", Art::kPlayerSquat, 0xE05050),
+      StartupSheet("pat_player_RGB_dash.png", Art::kPlayerDash, 0xE05050),
+      StartupSheet("pat_player_dash_shadow.png", Art::kDashShadow, 0x8080FF),
+      StartupSheet("pat_bullet01.png", Art::kShot, 0xFF8030),
+      StartupSheet("pat_bullet02.png", Art::kEnemyBullet, 0xFF4040),
+      StartupSheet("pat_bullet_laser01.png", Art::kLaser, 0xFF4080),
+      StartupSheet("pat_bullet_laser02.png", Art::kLaser, 0xFF4080),
+      StartupSheet("chip_itembox.png", Art::kChest, 0xB07030),
+      StartupSheet("chip_cube.png", Art::kCube, 0x60E0FF),
+      StartupSheet("pat_item.png", Art::kItem, 0x60A0FF),
+      StartupSheet("st_bullet.png", Art::kShotIcon, 0xFF8030),
+      StartupSheet("st_magic_bar.png", Art::kMagicBar, 0x4080FF),
+      StartupSheet("st_itemicon.png", Art::kItemIcon, 0xC0A060),
+      StartupSheet("st_field_icon.png", Art::kFieldIcon, 0xFFFFFF),
+      StartupSheet("st_font2.png", Art::kDigits, 0xFFFFFF, "small"),
+      StartupSheet("st_font3.png", Art::kDigits, 0xA0E0FF, "bar"),
+      StartupSheet("st_font4.png", Art::kDigits, 0xFFE080, "floor"),
+      StartupSheet("st_font5.png", Art::kDigits, 0xFFFFFF, "banner"),
       Single("st_font_floor.png", 101, 32, Art::kLabel, 0xFFFFFF, "FLOOR"),
       Single("st_font_time.png", 136, 32, Art::kLabel, 0xFFE080, "TIME"),
       Single("st_font_autosave.png", 160, 24, Art::kLabel, 0xA0FFA0, "AUTO SAVE"),
       Single("st_font_inertia.png", 36, 16, Art::kLabel, 0x80E0FF, "ICE"),
       Single("st_font_jump.png", 24, 16, Art::kLabel, 0xFFC060, "JP"),
-      Sheet("st_status4.png", 5, 5, 1, 18, 18, Art::kStatusIcon, 0xFFFFFF),
+      StartupSheet("st_status4.png", Art::kStatusIcon, 0xFFFFFF),
       Single("st_status1.png", 60, 24, Art::kLabel, 0x80C0FF, "MP   "),  // room for the MP number
       Single("st_cursor1.png", 16, 16, Art::kCursor, 0xFFFF60),
-      Sheet("st_cursor2.png", 6, 6, 1, 48, 48, Art::kCursor, 0xFFFF60),
-      Sheet("st_cursor3.png", 6, 6, 1, 34, 32, Art::kCursor, 0x60FFFF),
-      Sheet("st_map_icon.png", 4, 4, 1, 30, 28, Art::kMapIcon, 0x80FF80),
+      StartupSheet("st_cursor2.png", Art::kCursor, 0xFFFF60),
+      StartupSheet("st_cursor3.png", Art::kCursor, 0x60FFFF),
+      StartupSheet("st_map_icon.png", Art::kMapIcon, 0x80FF80),
       Single("bg_floorback_blue.png", 640, 480, Art::kBackground, 0x102060, "banner"),
       Single("st_gameover.png", 340, 80, Art::kLabel, 0xFF4040, "GAME OVER"),
-      Sheet("ef_shot1.bmp", 12, 6, 2, 64, 64, Art::kEffect, 0xFF8030, "burst"),
-      Sheet("ef_shot2.bmp", 12, 6, 2, 64, 64, Art::kEffect, 0xB050FF, "burst"),
-      Sheet("ef_shot3.bmp", 12, 6, 2, 64, 64, Art::kEffect, 0x40C0FF, "burst"),
-      Sheet("ef_doublejump.bmp", 8, 4, 2, 96, 16, Art::kEffect, 0xC0C0FF, "puff"),
-      Sheet("ef_bullet_change.bmp", 16, 16, 1, 40, 40, Art::kEffect, 0xFFFF80, "ring"),
-      Sheet("ef_bullet_change2.bmp", 20, 10, 2, 80, 80, Art::kEffect, 0x80FFFF, "ring"),
-      Sheet("st_star.png", 6, 6, 1, 32, 32, Art::kStar, 0xFFE040),
-      Sheet("ef_hit01.bmp", 8, 8, 1, 24, 24, Art::kEffect, 0xFFFFA0, "spark"),
-      Sheet("ef_hit02.bmp", 16, 13, 2, 48, 48, Art::kEffect, 0xFFA060, "spark"),
-      Sheet("ef_hit03.bmp", 12, 5, 3, 128, 128, Art::kEffect, 0xFF6040, "burst"),
-      Sheet("ef_hit_blast.bmp", 16, 8, 2, 80, 80, Art::kEffect, 0xFF8040, "burst"),
-      Sheet("ef_bom01.bmp", 24, 8, 3, 80, 80, Art::kEffect, 0xFFA020, "burst"),
-      Sheet("ef_block_break.bmp", 16, 8, 2, 48, 48, Art::kEffect, 0xC09060, "debris"),
-      Sheet("ef_block_create.bmp", 16, 8, 2, 64, 64, Art::kEffect, 0x60FF90, "ring"),
-      Sheet("ef_block_decreate.bmp", 16, 8, 2, 64, 64, Art::kEffect, 0xFF6090, "ring"),
-      Sheet("ef_mpcharge.bmp", 16, 16, 1, 32, 32, Art::kEffect, 0x60A0FF, "spark"),
+      StartupSheet("ef_shot1.bmp", Art::kEffect, 0xFF8030, "burst"),
+      StartupSheet("ef_shot2.bmp", Art::kEffect, 0xB050FF, "burst"),
+      StartupSheet("ef_shot3.bmp", Art::kEffect, 0x40C0FF, "burst"),
+      StartupSheet("ef_doublejump.bmp", Art::kEffect, 0xC0C0FF, "puff"),
+      StartupSheet("ef_bullet_change.bmp", Art::kEffect, 0xFFFF80, "ring"),
+      StartupSheet("ef_bullet_change2.bmp", Art::kEffect, 0x80FFFF, "ring"),
+      StartupSheet("st_star.png", Art::kStar, 0xFFE040),
+      StartupSheet("ef_hit01.bmp", Art::kEffect, 0xFFFFA0, "spark"),
+      StartupSheet("ef_hit02.bmp", Art::kEffect, 0xFFA060, "spark"),
+      StartupSheet("ef_hit03.bmp", Art::kEffect, 0xFF6040, "burst"),
+      StartupSheet("ef_hit_blast.bmp", Art::kEffect, 0xFF8040, "burst"),
+      StartupSheet("ef_bom01.bmp", Art::kEffect, 0xFFA020, "burst"),
+      StartupSheet("ef_block_break.bmp", Art::kEffect, 0xC09060, "debris"),
+      StartupSheet("ef_block_create.bmp", Art::kEffect, 0x60FF90, "ring"),
+      StartupSheet("ef_block_decreate.bmp", Art::kEffect, 0xFF6090, "ring"),
+      StartupSheet("ef_mpcharge.bmp", Art::kEffect, 0x60A0FF, "spark"),
       // Screens around the floors.
       Single("circle_logo.png", 640, 480, Art::kLogo, 0xFFFFFF),
       // The ending's pause between pages: no caption, a dark night.

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "game/game_assets.h"
 #include "tools/datagen/data_set.h"
 
 namespace datagen {
@@ -22,7 +24,7 @@ constexpr int kMusicRate = 44100;
 enum class Wave { kSine, kSquare, kTriangle, kNoise };
 
 struct EffectRecipe {
-  const char* name;
+  SoundEffect effect;
   Wave wave;
   double startHz;
   double endHz;
@@ -32,28 +34,29 @@ struct EffectRecipe {
 // One recipe per effect, in the game's load order: a distinct pitch, sweep
 // and timbre each, so a listener can tell them apart.
 constexpr EffectRecipe kEffects[] = {
-    {"se_ok.wav", Wave::kSquare, 880, 1320, 80},          {"se_cansel.wav", Wave::kSquare, 660, 440, 80},
-    {"se_select.wav", Wave::kSquare, 1100, 1100, 50},     {"se_shot01.wav", Wave::kSquare, 1400, 500, 90},
-    {"se_shot02.wav", Wave::kTriangle, 300, 120, 110},    {"se_shot03.wav", Wave::kSine, 1600, 2400, 100},
-    {"se_change.wav", Wave::kTriangle, 500, 1000, 90},    {"se_jump01.wav", Wave::kSquare, 300, 700, 90},
-    {"se_jump02.wav", Wave::kSquare, 400, 900, 90},       {"se_jump03.wav", Wave::kSquare, 500, 1200, 100},
-    {"se_nodamage.wav", Wave::kTriangle, 2000, 2000, 60}, {"se_hit01.wav", Wave::kNoise, 900, 300, 90},
-    {"se_hit02.wav", Wave::kSquare, 400, 100, 140},       {"se_enemy_shot01.wav", Wave::kSquare, 900, 600, 70},
-    {"se_boxopen01.wav", Wave::kTriangle, 200, 400, 120}, {"se_boxopen02.wav", Wave::kSine, 660, 1320, 150},
-    {"se_itemget01.wav", Wave::kSine, 1000, 1500, 100},   {"se_itemget02.wav", Wave::kSine, 1200, 1800, 110},
-    {"se_fieldicon.wav", Wave::kSine, 1760, 1760, 50},    {"se_warp.wav", Wave::kTriangle, 200, 1600, 150},
-    {"se_recovery.wav", Wave::kSine, 523, 1046, 150},     {"se_shoping.wav", Wave::kSquare, 1568, 2093, 90},
-    {"se_windowopen.wav", Wave::kTriangle, 600, 900, 60}, {"se_windowclose.wav", Wave::kTriangle, 900, 600, 60},
-    {"se_blockbreak.wav", Wave::kNoise, 600, 150, 120},   {"se_blast.wav", Wave::kNoise, 400, 80, 150},
-    {"se_blast2.wav", Wave::kNoise, 250, 60, 150},        {"se_blockcreate.wav", Wave::kTriangle, 300, 600, 100},
-    {"se_blockchange.wav", Wave::kSquare, 700, 350, 100}, {"se_bom01.wav", Wave::kNoise, 200, 50, 150},
-    {"se_keyswitch.wav", Wave::kSquare, 1000, 500, 80},   {"se_shopopen.wav", Wave::kSine, 784, 1175, 120},
-    {"se_magicblock.wav", Wave::kSine, 350, 700, 110},    {"se_dead.wav", Wave::kSquare, 600, 80, 150},
-    {"se_pipe.wav", Wave::kTriangle, 150, 250, 120},      {"se_push.wav", Wave::kNoise, 150, 150, 80},
-    {"se_infinitystar.wav", Wave::kSine, 1318, 2637, 150}, {"se_keyget.wav", Wave::kSine, 1046, 2093, 130},
-    {"se_count.wav", Wave::kSquare, 1500, 1500, 50},      {"se_checkcube.wav", Wave::kSine, 880, 1760, 120},
-    {"se_discovery.wav", Wave::kTriangle, 660, 1980, 140}, {"se_magical.wav", Wave::kSine, 2000, 800, 130},
+    {kSeOk, Wave::kSquare, 880, 1320, 80},          {kSeCansel, Wave::kSquare, 660, 440, 80},
+    {kSeSelect, Wave::kSquare, 1100, 1100, 50},     {kSeShot01, Wave::kSquare, 1400, 500, 90},
+    {kSeShot02, Wave::kTriangle, 300, 120, 110},    {kSeShot03, Wave::kSine, 1600, 2400, 100},
+    {kSeChange, Wave::kTriangle, 500, 1000, 90},    {kSeJump01, Wave::kSquare, 300, 700, 90},
+    {kSeJump02, Wave::kSquare, 400, 900, 90},       {kSeJump03, Wave::kSquare, 500, 1200, 100},
+    {kSeNoDamage, Wave::kTriangle, 2000, 2000, 60}, {kSeHit01, Wave::kNoise, 900, 300, 90},
+    {kSeHit02, Wave::kSquare, 400, 100, 140},       {kSeEnemyShot01, Wave::kSquare, 900, 600, 70},
+    {kSeBoxOpen01, Wave::kTriangle, 200, 400, 120}, {kSeBoxOpen02, Wave::kSine, 660, 1320, 150},
+    {kSeItemGet01, Wave::kSine, 1000, 1500, 100},   {kSeItemGet02, Wave::kSine, 1200, 1800, 110},
+    {kSeFieldIcon, Wave::kSine, 1760, 1760, 50},    {kSeWarp, Wave::kTriangle, 200, 1600, 150},
+    {kSeRecovery, Wave::kSine, 523, 1046, 150},     {kSeShoping, Wave::kSquare, 1568, 2093, 90},
+    {kSeWindowOpen, Wave::kTriangle, 600, 900, 60}, {kSeWindowClose, Wave::kTriangle, 900, 600, 60},
+    {kSeBlockBreak, Wave::kNoise, 600, 150, 120},   {kSeBlast, Wave::kNoise, 400, 80, 150},
+    {kSeBlast2, Wave::kNoise, 250, 60, 150},        {kSeBlockCreate, Wave::kTriangle, 300, 600, 100},
+    {kSeBlockChange, Wave::kSquare, 700, 350, 100}, {kSeBom01, Wave::kNoise, 200, 50, 150},
+    {kSeKeySwitch, Wave::kSquare, 1000, 500, 80},   {kSeShopOpen, Wave::kSine, 784, 1175, 120},
+    {kSeMagicBlock, Wave::kSine, 350, 700, 110},    {kSeDead, Wave::kSquare, 600, 80, 150},
+    {kSePipe, Wave::kTriangle, 150, 250, 120},      {kSePush, Wave::kNoise, 150, 150, 80},
+    {kSeInfinityStar, Wave::kSine, 1318, 2637, 150}, {kSeKeyGet, Wave::kSine, 1046, 2093, 130},
+    {kSeCount, Wave::kSquare, 1500, 1500, 50},      {kSeCheckCube, Wave::kSine, 880, 1760, 120},
+    {kSeDiscovery, Wave::kTriangle, 660, 1980, 140}, {kSeMagical, Wave::kSine, 2000, 800, 130},
 };
+static_assert(std::size(kEffects) == kSoundEffectCount);
 
 // Each effect peaks at kEffectPeak of full scale (square waves, which sound
 // louder, lower): two effects over the music at volume 100 stay below full
@@ -199,7 +202,7 @@ bool WriteMp3Loop(const std::string& path, const std::vector<std::int16_t>& pass
 const std::vector<std::string>& SoundEffectNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> list;
-    for (const EffectRecipe& r : kEffects) list.emplace_back(r.name);
+    for (const EffectRecipe& r : kEffects) list.emplace_back(kSoundEffectFiles[r.effect]);
     return list;
   }();
   return names;
@@ -207,7 +210,7 @@ const std::vector<std::string>& SoundEffectNames() {
 
 bool WriteSounds(const std::string& dir, std::uint32_t seed, std::string* error) {
   for (const EffectRecipe& r : kEffects) {
-    if (!WriteWave(dir + "/" + r.name, SynthEffect(r, seed), error)) return false;
+    if (!WriteWave(dir + "/" + kSoundEffectFiles[r.effect], SynthEffect(r, seed), error)) return false;
   }
   for (const std::string& name : MusicNames()) {
     if (!WriteMp3Loop(dir + "/" + name, ComposeMusic(name, seed).pcm, error)) return false;

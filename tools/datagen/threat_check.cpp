@@ -6,6 +6,7 @@
 #include "tools/datagen/threat_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -22,13 +23,16 @@ namespace datagen {
 namespace {
 
 using M = MapFileData;
-constexpr int kSpriteHalf = 32;  // the player's and the camera's 64-pixel sprite cell
+constexpr int kSpriteHalf = kPlayerSpriteSize / 2;
 constexpr double kInSight = std::numeric_limits<double>::infinity();
 // The player's body around its sprite's centre, and the view around it.
 constexpr double kBodyHalfWidth = (kBodyRight - kBodyLeft) / 2.0;
 constexpr double kBodyHalfHeight = (kBodyBottom - kBodyTop) / 2.0;
-constexpr double kViewLeft = kCameraLeadX + kSpriteHalf, kViewRight = kViewWidth - kViewLeft;
-constexpr double kViewUp = kCameraLeadY + kSpriteHalf, kViewDown = kViewHeight - kViewUp;
+// The view reaches this far from the sprite's centre where the camera leads
+// it freely, away from the field's edges.
+constexpr int kFreeSpriteX = kFieldRightPixel / 2, kFreeSpriteY = kFieldBottomPixel / 2;
+const double kViewLeft = kFreeSpriteX + kSpriteHalf - LeadViewLeft(kFreeSpriteX), kViewRight = kViewWidth - kViewLeft;
+const double kViewUp = kFreeSpriteY + kSpriteHalf - LeadViewTop(kFreeSpriteY), kViewDown = kViewHeight - kViewUp;
 
 std::string CellText(const Cell& cell) {
   char text[32];
@@ -42,29 +46,41 @@ double CentreX(const Cell& stand) { return stand.first * kCellSize + kCellSize /
 double CentreY(const Cell& stand) { return stand.second * kCellSize; }
 
 // Whether pixel (x, y) is on the screen of a player standing at `stand`,
-// the camera kept inside the field as the game keeps it.
+// the camera led as the game leads it.
 bool OnScreen(const Cell& stand, double x, double y) {
-  const double left = std::clamp(CentreX(stand) - kSpriteHalf - kCameraLeadX, 0.0, 1.0 * kCameraMaxX);
-  const double top = std::clamp(CentreY(stand) - kSpriteHalf - kCameraLeadY, 0.0, 1.0 * kCameraMaxY);
+  const double left = LeadViewLeft(static_cast<int>(CentreX(stand)) - kSpriteHalf);
+  const double top = LeadViewTop(static_cast<int>(CentreY(stand)) - kSpriteHalf);
   return x >= left && x < left + kViewWidth && y >= top && y < top + kViewHeight;
 }
 
 // The fastest of the bullets one attack slot fires.
 double FastestBullet(const EnemyKindRecord& k, int slot) {
-  const int kind = std::clamp(k.bulletKind[slot], 0, 19);
+  const int kind = AttackBulletKind(k.bulletKind[slot]);
   double speed = k.bulletSpeed[slot];
-  if (kind == kLineBurstKind) speed += kLineBurstSpeedStep * (std::max(k.bulletsPerVolley[slot], 1) - 1);
+  if (kind == kLineBurstKind) speed = LineBurstSpeed(speed, VolleyBullets(k.bulletsPerVolley[slot]) - 1);
   if (kind == kSplittingBulletKind) speed = std::max(speed, kSplitBulletSpeed);
   if (kind == kReaimKind) speed = std::max(speed, kReaimedBulletSpeed);
   return speed;
 }
 
-// Whether an attack slot is ever chosen: slot 0 while its chance is drawn
-// under 100, slot 2 past both chances.
-bool SlotFires(const EnemyKindRecord& k, int slot) {
-  if (k.volleysPerBurst[0] == 0 || k.volleysPerBurst[slot] == 0 || k.aimMode[slot] == 4) return false;
-  if (slot == 0) return true;
-  return k.slotChance[0] < 100 && (slot == 1 || k.slotChance[1] < 100);
+// The slots the game's choice of a fresh volley's slot picks for some draws.
+std::array<bool, kAttackSlots> ChosenSlots(const EnemyRecord& e) {
+  std::array<bool, kAttackSlots> chosen{};
+  for (int first = 0; first <= kAttackSlotDraw; ++first) {
+    for (int second = 0; second <= kAttackSlotDraw; ++second) {
+      int draws = 0;
+      chosen[ChooseAttackSlot(e, [&draws, first, second] { return draws++ == 0 ? first : second; })] = true;
+      if (draws < 2) break;  // the first draw alone decided
+    }
+  }
+  return chosen;
+}
+
+// Whether an attack slot fires bullets: the enemy attacks, the game may
+// choose the slot, and the slot fires volleys rather than a trap's kind.
+bool SlotFires(const EnemyKindRecord& k, const std::array<bool, kAttackSlots>& chosen, int slot) {
+  if (k.volleysPerBurst[0] == 0 || k.volleysPerBurst[slot] == 0 || k.aimMode[slot] == kTrapSpawnAim) return false;
+  return chosen[slot];
 }
 
 // Whether a line of cells (`wall`: those that stop enemies) stops a body
@@ -192,8 +208,9 @@ void FloorThreats::AddEnemy(const M::Placement& placement) {
   // that moves sideways shoots from anywhere along its row, so its lanes run
   // the whole open row.
   BulletLane lane{enemy, {}};
+  const std::array<bool, kAttackSlots> chosen = ChosenSlots(k);
   for (int slot = 0; slot < kAttackSlots; ++slot) {
-    if (!SlotFires(k, slot)) continue;
+    if (!SlotFires(k, chosen, slot)) continue;
     const double speed = FastestBullet(k, slot);
     const bool passes = BulletKindPassesCells(k.bulletKind[slot]);
     for (int facing : {-1, 1}) {
@@ -204,8 +221,9 @@ void FloorThreats::AddEnemy(const M::Placement& placement) {
       // From its muzzle facing either way; a boss opens fire only once on
       // screen, weighed where it is placed.
       shots_.push_back({enemy, static_cast<double>(hitX), static_cast<double>(hitY), speed, speed * kBulletLife,
-                        k.aimMode[slot] == 0, passes, k.attackInterval + (boss != nullptr ? kBossOpeningFrames : 0),
-                        boss, boss != nullptr ? 0.0 : top.sideways});
+                        k.aimMode[slot] == kLevelAim, passes,
+                        k.attackInterval + (boss != nullptr ? kBossOpeningFrames : 0), boss,
+                        boss != nullptr ? 0.0 : top.sideways});
       const int row = hitY / kCellSize, first = hitX / kCellSize;
       const int last = top.sideways > 0
                            ? (facing < 0 ? 0 : kFieldColumns - 1)
