@@ -11,7 +11,6 @@
 #include "game/game_state.h"
 #include "game/map_cells.h"
 #include "game/shot_record.h"
-#include "sound/sound_play.h"
 
 namespace {
 
@@ -40,8 +39,6 @@ struct SwitchPair {
 constexpr SwitchPair kSwitchGroups[] = {{kAttrSwitchOpen0, kAttrSwitchClosed0, 44, 45},
                                         {kAttrSwitchOpen0 + 1, kAttrSwitchClosed0 + 1, 52, 53},
                                         {kAttrSwitchOpen0 + 2, kAttrSwitchClosed0 + 2, 60, 61}};
-
-void PlaySe(SoundEffect effect) { qz::PlaySoundHandle(soundEffects[effect], 1, 1); }
 
 const PipeTurn* FindPipe(std::int32_t attribute) {
   for (const PipeTurn& pipe : kPipes) {
@@ -84,7 +81,7 @@ void SetBlockKind(std::int32_t code, int column, int row) {
     if (link == -1) link = 0;
   }
   if (FloorNumberValid() && code == kShopCode) gameState.FloorProgress.shopFound[floorNumber] = 1;
-  if (hidden.discovery) PlaySe(kSeDiscovery);
+  if (hidden.discovery) PlaySoundEffect(kSeDiscovery);
 }
 
 int ApplyShotToBlock(std::int32_t attribute, int column, int row, ShotRecord& shot) {
@@ -117,7 +114,7 @@ int ApplyShotToBlock(std::int32_t attribute, int column, int row, ShotRecord& sh
   shot.life += (shot.graphicBase / 6 + 1) * 10;
   SpawnEffect(2, oldX + 12, oldY + 12);
   SpawnEffect(0, static_cast<int>(shot.x) + 12, static_cast<int>(shot.y) + 12);
-  PlaySe(kSePipe);
+  PlaySoundEffect(kSePipe);
   return 1;
 }
 
@@ -143,7 +140,7 @@ void PushBlock(std::int32_t attribute, int column, int row, int direction) {
   SpawnAtCellCentre(targetColumn, targetRow);
   SetCell(column, row, 0, 0);
   SpawnAtCellCentre(column, row);
-  PlaySe(kSePush);
+  PlaySoundEffect(kSePush);
 }
 
 void ToggleSwitchBlocks(int group) {

@@ -74,8 +74,6 @@ static_assert(kFirstContent + static_cast<int>(std::size(kContents)) - 1 == kLas
 constexpr int kJingleVolumeFloor = 40;
 constexpr int kIconX = 96, kIconY = 224, kTextX = 136;
 
-void PlaySe(SoundEffect effect, int playType = 1) { qz::PlaySoundHandle(soundEffects[effect], playType, 1); }
-
 // The texts of the window of a chest holding `type`, read before the grant:
 // a shot not yet learnt is worded apart.
 const ChestContent& ContentOf(int type) {
@@ -160,9 +158,9 @@ void OpenChest(MapObjectRecord& slot) {
   CaptureScreen(oldScreen);
   DrawChestOver(oldScreen, 0, sx, sy);
   qz::PresentFrame();
-  PlaySe(kSeBoxOpen01, 0);
+  PlaySoundEffect(kSeBoxOpen01, 0);
   HoldPicture(100);
-  PlaySe(kSeBoxOpen02);
+  PlaySoundEffect(kSeBoxOpen02);
   for (int cell = 1; cell <= 3; ++cell) {
     DrawChestOver(oldScreen, cell, sx, sy);
     qz::PresentFrame();

@@ -63,14 +63,14 @@ void CrossfadeScreens(int mode) {
     firstAlpha = mode == 2 ? steps.maximum - steps.maximum % steps.step : steps.maximum + 1;
   }
   for (int alpha = firstAlpha; open && alpha <= steps.maximum; alpha += steps.step) {
-    qz::SetBlendModeAndParam(0, 0);
+    qz::SetBlendModeAndParam(qz::kBlendNone, 0);
     qz::ClearDrawTarget(nullptr);
     qz::BlitGraph(0, 0, oldScreen, 0);
-    qz::SetBlendModeAndParam(1, alpha);
+    qz::SetBlendModeAndParam(qz::kBlendAlpha, alpha);
     qz::BlitGraph(0, 0, newScreen, 0);
     open = ShowFadeFrame();
   }
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
   if (open && mode != 2) {
     qz::BlitGraph(0, 0, newScreen, 0);
     ShowFadeFrame();
@@ -86,7 +86,7 @@ void CaptureFadeStart(int mode) {
 
 void CrossfadeToDrawnScreen(int mode) {
   if (FadeShowsOnlyTheDrawnScreen(mode)) {
-    qz::SetBlendModeAndParam(0, 0);
+    qz::SetBlendModeAndParam(qz::kBlendNone, 0);
     ShowFadeFrame();
     RenewWorkScreens();
     return;

@@ -30,14 +30,11 @@
 #include "graphics/draw_shapes.h"
 #include "graphics/draw_target.h"
 #include "graphics/graph_handles.h"
-#include "sound/sound_play.h"
 
 namespace {
 
 constexpr const char* kBossFloors[] = {"010", "025", "040", "055", "070", "085", "100"};
 constexpr int kBannerWaitMilliseconds = 400;
-
-void PlayEffectSound(SoundEffect effect) { qz::PlaySoundHandle(soundEffects[effect], 1, 1); }
 
 void ResetPlayerForEntry() {
   player.life = 1;
@@ -84,7 +81,7 @@ void DrawBanner(int floorShown, int viaDoor) {
   CaptureScreen(oldScreen);
   qz::ClearDrawTarget(nullptr);
   qz::BlitGraph(0, 0, images.floorBanner, 0);
-  qz::SetBlendModeAndParam(2, 255);
+  qz::SetBlendModeAndParam(qz::kBlendAdd, 255);
   qz::BlitGraphStretched(130, 196, 332, 260, images.fontFloor, 1);
   DrawDigits(floorShown, [](int i, int graph) {
     qz::BlitGraphStretched(354 + 52 * i, 196, 406 + 52 * i, 260, graph, 1);
@@ -100,7 +97,7 @@ void DrawBanner(int floorShown, int viaDoor) {
       qz::BlitGraph(16, 440, images.fontAutosave, 1);
     }
   }
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
   CrossfadeToDrawnScreen(0);
   HoldPicture(kBannerWaitMilliseconds);
   CaptureScreen(oldScreen);
@@ -127,7 +124,7 @@ void FillWhite() {
 
 void EnterDoor(int index, int mode, int viaDoor) {
   player.eventCode = 0;
-  PlayEffectSound(kSeWarp);
+  PlaySoundEffect(kSeWarp);
   const bool throughDoor = mode == 0;
   if (throughDoor && (index < 0 || index >= kFloorDoorCount)) return;
   if (throughDoor && doors[index].targetFloor == kEndingFloor) {
@@ -159,12 +156,12 @@ void ActivateCheckCube() {
   entrance = kCheckCubeEntrance;
   player.eventCode = 0;
   ResetFieldIcon();
-  PlayEffectSound(kSeCheckCube);
-  SpawnEffect(0, player.x + 32, player.y + 16);
+  PlaySoundEffect(kSeCheckCube);
+  SpawnEffect(0, PlayerCentreX(player), player.y + 16);
 }
 
 void UseRecoveryPoint() {
-  PlayEffectSound(kSeRecovery);
+  PlaySoundEffect(kSeRecovery);
   CaptureScreen(oldScreen);
   CaptureScreen(thirdScreen);
   FillWhite();

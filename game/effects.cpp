@@ -107,7 +107,7 @@ void SpawnEffect(int type, int x, int y) {
 
 void DrawEffects() {
   if (effectCount == 0) return;
-  qz::SetBlendModeAndParam(2, 255);
+  qz::SetBlendModeAndParam(qz::kBlendAdd, 255);
   // Also bounded by the pool, should an owner's count ever run high.
   for (int i = 0; i < kEffectPoolSize && effectCount > 0; ++i) {
     EffectRecord& effect = effects[i];
@@ -118,5 +118,5 @@ void DrawEffects() {
       --effectCount;
     }
   }
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
 }

@@ -36,16 +36,57 @@ inline constexpr int kBossOpeningFrames = 120;
 // climb out of their way.
 inline constexpr int kMoonChangeSparkDelay = 45;
 
-// A lurker (behaviour 34) wakes and walks once the player comes this many
-// pixels near sideways: on the screen, and far enough off that its 5-pixel
-// charge leaves a person over half a second to meet it.
+// The behaviour types: the move each makes in a frame before the wall,
+// ledge and gravity rules all share. The kind tables name one per kind.
+enum EnemyBehaviour : std::int32_t {
+  kWatcherBehaviour = 0,             // stands, facing the player
+  kWalkerBehaviour = 1,              // walks, turning at walls
+  kJumperBehaviour = 2,              // hops on the spot, facing the player
+  kWalkingHopperBehaviour = 3,       // walks, hopping on a clock
+  kLungerBehaviour = 4,              // takes aim, then flies at where the player was
+  kWaveFlyerBehaviour = 5,           // walks, bobbing high
+  kChargerBehaviour = 6,             // walks; near the player charges, then walks on
+  kChaserBehaviour = 7,              // speeds up towards the player; a flyer in height too
+  kHoppingChaserBehaviour = 8,       // chases sideways, hopping on a clock
+  kBouncerBehaviour = 9,             // hops on a clock, walking in the air
+  kFacingBouncerBehaviour = 10,      // the same, facing the player before a hop
+  kTeleporterBehaviour = 11,         // appears at one of eight points in turn
+  kHeightDrifterBehaviour = 12,      // drifts between two heights
+  kDragonHeadBehaviour = 13,         // drifts between the heights of its shaft
+  kShadowBehaviour = 14,             // keeps over the player's column at one height
+  kNeedleBehaviour = 15,             // no move of its own: falls at its speed2
+  kPacerBehaviour = 16,              // pauses, then walks at the player a while
+  kHovererBehaviour = 17,            // walks, bobbing low, facing the player
+  kWandererBehaviour = 18,           // walks, now and then turning round
+  kHoppingWandererBehaviour = 19,    // the same, hopping on a clock
+  kButterflyBehaviour = 20,          // drifts between the heights of her hall
+  kFastChaserBehaviour = 21,         // chases sideways, quick to turn
+  kFastHoppingChaserBehaviour = 22,  // the same, hopping on a clock
+  kWideTeleporterBehaviour = 23,     // the teleporter over fourteen points
+  kChangerBehaviour = 24,            // changes its attack, then dashes away
+  kSteererBehaviour = 25,            // steers at the player, then settles
+  kLeaperBehaviour = 26,             // walks, hopping whenever it stands
+  kLeapingChaserBehaviour = 27,      // chases sideways, hopping whenever it stands
+  kLaserBehaviour = 28,              // no move of its own
+  kCellFacerBehaviour = 29,          // faces away from the cell over it
+  kUpClimberBehaviour = 30,          // walks; climbs the walls it meets
+  kDownClimberBehaviour = 31,        // the same, the other way round
+  kStandingHopperBehaviour = 32,     // hops on a clock, facing the player
+  kTurningHopperBehaviour = 33,      // walks; hops and turns on a clock
+  kLurkerBehaviour = 34,             // lies in wait until the player comes near
+  kDistanceKeeperBehaviour = 35,     // keeps the player at a distance
+  kMoonBehaviour = 36,               // the moon boss through its phases
+  kSunBehaviour = 37,                // the moon boss's last phase
+  kRestingHopperBehaviour = 38,      // hops after a rest, facing the player
+};
+// A lurker wakes and walks once the player comes this many pixels near
+// sideways: on the screen, and far enough off that its 5-pixel charge leaves
+// a person over half a second to meet it.
 inline constexpr int kLurkerWakeDistance = 256;
-inline constexpr int kLurkerBehaviour = 34;
-// A hopper that rests (behaviour 38, the penguin) stands this many frames on
-// the ground between hops, facing the player: long enough to be shot low or
-// jumped while it stands, its rhythm plain to see.
+// A resting hopper (the penguin) stands this many frames on the ground
+// between hops, facing the player: long enough to be shot low or jumped
+// while it stands, its rhythm plain to see.
 inline constexpr int kHopperRestFrames = 90;
-inline constexpr int kRestingHopperBehaviour = 38;
 
 // Fields in storage order.
 struct EnemyRecord {
@@ -134,7 +175,9 @@ struct EnemyTopSpeed {
   double sideways, vertical;
 };
 EnemyTopSpeed TopSpeedOfBehaviour(const EnemyRecord& e);
-// Edges 0 left, 1 right, 2 top, 3 bottom: 1 when blocked; 4: 1 at a ledge.
+// The edges EnemyMapCollision tests: 1 when the body's edge is blocked, or
+// for kEnemyEdgeLedge when no floor lies ahead.
+enum EnemyEdge : int { kEnemyEdgeLeft, kEnemyEdgeRight, kEnemyEdgeTop, kEnemyEdgeBottom, kEnemyEdgeLedge };
 int EnemyMapCollision(int edge, int enemy);
 
 // --- attacks (enemy_attacks.cpp)

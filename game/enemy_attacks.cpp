@@ -20,11 +20,11 @@
 #include "game/player.h"
 #include "game/player_shots.h"
 #include "game/pools.h"
+#include "game/screen_frame.h"
 #include "graphics/color_value.h"
 #include "graphics/draw_graph.h"
 #include "graphics/draw_shapes.h"
 #include "graphics/draw_target.h"
-#include "sound/sound_play.h"
 
 namespace {
 
@@ -32,7 +32,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kBurstLife = 180;
 
 int Random(int max) { return qz::GetRandomUpTo(max); }
-void PlayEffectSound(SoundEffect effect) { qz::PlaySoundHandle(soundEffects[effect], 1, 1); }
 
 struct BulletLook {
   int graphicBase, colourRow;  // colourRow -1: the slot's colour
@@ -49,7 +48,7 @@ constexpr BulletLook kBulletLooks[] = {
 static_assert(std::size(kBulletLooks) == kBulletKinds);
 
 double AngleToPlayer(double fromX, double fromY) {
-  return std::atan2(player.y + 32 - fromY, player.x + 32 - fromX);
+  return std::atan2(PlayerCentreY(player) - fromY, PlayerCentreX(player) - fromX);
 }
 
 // One bullet as it starts.
@@ -64,6 +63,16 @@ ShotRecord NewBullet(double x, double y, double angle, double speed, int graphic
   b.mode = mode;
   b.inUse = 1;
   return b;
+}
+
+// The truncated start of a fork from bullet `b`, and its angle to the target.
+struct ForkStart {
+  int x, y;
+  double toTarget;
+};
+ForkStart StartOfFork(const ShotRecord& b, const BulletTarget& target) {
+  const int bx = static_cast<int>(b.x), by = static_cast<int>(b.y);
+  return {bx, by, std::atan2(target.aimY - static_cast<double>(by), target.aimX - static_cast<double>(bx))};
 }
 
 // Puts a bullet in the pool; its slot, or -1 when the pool is full.
@@ -98,7 +107,7 @@ double AimAngle(const EnemyRecord& e, int mode, const BulletStart& m) {
     case 2: {
       const int dx = Random(200) - 100;
       const int dy = Random(200) - 100;
-      return std::atan2(player.y + 32 + dy - m.y, player.x + 32 + dx - m.x);
+      return std::atan2(PlayerCentreY(player) + dy - m.y, PlayerCentreX(player) + dx - m.x);
     }
     case 3: {
       const int x = Random(480) - 240;
@@ -150,7 +159,7 @@ void SpawnFromTrapKind() {
 }
 
 void PlayShotSoundAt(int slot) {
-  if (slot >= 0 && InPlayerView(enemyBullets[slot].x, enemyBullets[slot].y)) PlayEffectSound(kSeEnemyShot01);
+  if (slot >= 0 && InPlayerView(enemyBullets[slot].x, enemyBullets[slot].y)) PlaySoundEffect(kSeEnemyShot01);
 }
 
 void FreeBullet(ShotRecord& b) {
@@ -161,7 +170,7 @@ void FreeBullet(ShotRecord& b) {
 void HitPlayer(const ShotRecord& b) {
   player.life = std::max(player.life - std::max(b.power, 0), 0);
   player.invulnerableFrames = 0;
-  PlayEffectSound(kSeHit01);
+  PlaySoundEffect(kSeHit01);
   const double push = b.mode == 1 ? 8.0 : b.mode == 2 ? 12.0 : 2.5;
   player.velocityX = b.vx >= 0.0 ? push : -push;
   StartEffect(8, 16, 1, static_cast<int>(b.x) - 8, static_cast<int>(b.y) - 8, 0.0, 1.0);
@@ -181,13 +190,13 @@ void MakeTimedBlock(const ShotRecord& b, int hx, int hy) {
   SetCell(cx, cy, 1, kAttrSolidBlock);
   timedCells[slot] = TimedCellRecord{cx, cy, 120, 1};
   ++timedCellCount;
-  if (InPlayerView(fromX, fromY)) PlayEffectSound(kSeBlockCreate);
+  if (InPlayerView(fromX, fromY)) PlaySoundEffect(kSeBlockCreate);
   StartEffect(13, 16, 1, cx * kCellSize + 16, cy * kCellSize + 16, Random(360) * kPi / 180.0, 2.0);
 }
 
 void BurstEffect(int bx, int by) {
   StartEffect(14, 16, 1, bx + 12, by + 12, Random(360) * kPi / 180.0, 1.0);
-  PlayEffectSound(kSeEnemyShot01);
+  PlaySoundEffect(kSeEnemyShot01);
 }
 
 // Acts on the bullet's fate this frame; 1 when the bullet goes.
@@ -225,12 +234,12 @@ void RunBossCountdownStep() {
     y += Random(240);
     const double scale = 5.5 + Random(6) * 0.1;
     StartEffect(10, 24, 1, x, y, Random(360) * kPi / 180.0, scale);
-    PlayEffectSound(kSeBom01);
+    PlaySoundEffect(kSeBom01);
   }
   if (--gameState.bossCountdown > 0) return;
   CaptureScreen(oldScreen);
   qz::ClearDrawTarget(nullptr);
-  qz::DrawSolidRectangle(0, 0, 640, 480, qz::MakeColorValue(255, 255, 255));
+  qz::DrawSolidRectangle(0, 0, kScreenWidth, kScreenHeight, qz::MakeColorValue(255, 255, 255));
   ApplyBossDefeated(gameState.defeatedBoss);
   DrawHud();
   CrossfadeToDrawnScreen(1);
@@ -246,8 +255,8 @@ void RunBossCountdownStep() {
 
 bool PointBlank(const EnemyRecord& e, const BulletStart& m) {
   constexpr int kPointBlankPixels = 128;
-  const int ahead = (player.x + 32 - m.x) * e.facing;
-  const int below = player.y + 32 - m.y;
+  const int ahead = (PlayerCentreX(player) - m.x) * e.facing;
+  const int below = PlayerCentreY(player) - m.y;
   return ahead > -32 && ahead < kPointBlankPixels && below < 64 && (below > -64 || player.airborne != 0);
 }
 
@@ -352,8 +361,8 @@ BulletTarget PlayerTarget(const PlayerRecord& p) {
           p.y + kBodyTop + kCrouchLowering * p.squat,
           p.y + kBodyBottom,
           p.invulnerableFrames <= 0 && p.life > 0,
-          p.x + 32,
-          p.y + 32};
+          PlayerCentreX(p),
+          PlayerCentreY(p)};
 }
 
 BulletFate JudgeEnemyBullet(const ShotRecord& b, const BulletTarget& target) {
@@ -370,20 +379,30 @@ BulletFate JudgeEnemyBullet(const ShotRecord& b, const BulletTarget& target) {
   return BulletFate::kFlies;
 }
 
-BulletFork ForkEnemyBullet(const ShotRecord& b, const BulletTarget& target) {
+BulletFork SplitBulletAtPlayer(const ShotRecord& b, const BulletTarget& target) {
   BulletFork fork{};
-  const int bx = static_cast<int>(b.x), by = static_cast<int>(b.y);
-  const double toTarget = std::atan2(target.aimY - static_cast<double>(by), target.aimX - static_cast<double>(bx));
-  if (SplitsAtPlayer(b)) {
-    const double step = kPi / kSplitStepDivisor, a = toTarget - (kSplitBullets - 1) / 2 * step;
-    for (int j = 0; j < kSplitBullets; ++j) {
-      fork.bullets[fork.count++] = NewBullet(bx, by, a + j * step, kSplitBulletSpeed, 9, 4, b.power, 0, kSplitBulletLife);
-    }
-  } else if (FiresAgainAtPlayer(b) && b.mode != 0) {
+  const ForkStart from = StartOfFork(b, target);
+  const double step = kPi / kSplitStepDivisor, a = from.toTarget - (kSplitBullets - 1) / 2 * step;
+  for (int j = 0; j < kSplitBullets; ++j) {
     fork.bullets[fork.count++] =
-        NewBullet(bx, by, toTarget, kReaimedBulletSpeed, 9, 7, b.power, b.mode - 1, kBulletLife);
+        NewBullet(from.x, from.y, a + j * step, kSplitBulletSpeed, 9, 4, b.power, 0, kSplitBulletLife);
   }
   return fork;
+}
+
+BulletFork FireAimedBulletFromBullet(const ShotRecord& b, const BulletTarget& target) {
+  BulletFork fork{};
+  if (b.mode == 0) return fork;
+  const ForkStart from = StartOfFork(b, target);
+  fork.bullets[fork.count++] =
+      NewBullet(from.x, from.y, from.toTarget, kReaimedBulletSpeed, 9, 7, b.power, b.mode - 1, kBulletLife);
+  return fork;
+}
+
+BulletFork ForkEnemyBullet(const ShotRecord& b, const BulletTarget& target) {
+  if (SplitsAtPlayer(b)) return SplitBulletAtPlayer(b, target);
+  if (FiresAgainAtPlayer(b)) return FireAimedBulletFromBullet(b, target);
+  return {};
 }
 
 void FlyEnemyBullet(ShotRecord& b) {
@@ -428,12 +447,12 @@ void DefeatEnemy(int i, int byMagic) {
   e.life = 0;
   --enemyCount;
   if (e.counted == 1) --requiredDefeats;
-  PlayEffectSound(kSeBom01);
+  PlaySoundEffect(kSeBom01);
   const int px = e.x + e.width / 2, py = e.y + e.height - 8;
   // Only cells of the reachable field: the reader answers 0 outside it.
   if (byMagic == 1 && InReachableField(px, py) && ReadAttributeAtPixel(px, py) == 0) {
     SetCell(px / kCellSize, py / kCellSize, 1, kAttrSolidBlock);
-    PlayEffectSound(kSeMagical);
+    PlaySoundEffect(kSeMagical);
     SpawnEffect(0, px - px % kCellSize + 16, py - py % kCellSize + 16);
   }
   if (e.bossIndex < 0) return;

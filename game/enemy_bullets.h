@@ -56,11 +56,18 @@ struct BulletTarget {
 };
 BulletTarget PlayerTarget(const PlayerRecord& p);
 BulletFate JudgeEnemyBullet(const ShotRecord& b, const BulletTarget& target);
-// The bullets a bullet whose fate is kSplits or kReaims fires at the target.
+// The bullets a bullet fires at the target as it goes.
 struct BulletFork {
   ShotRecord bullets[kSplitBullets];
   int count;
 };
+// A splitting bullet's fan, centred on the target.
+BulletFork SplitBulletAtPlayer(const ShotRecord& b, const BulletTarget& target);
+// A re-aiming bullet's one bullet at the target, with a turn fewer; none
+// once its turns are spent.
+BulletFork FireAimedBulletFromBullet(const ShotRecord& b, const BulletTarget& target);
+// The fork of a bullet whose fate is kSplits or kReaims: whichever of the
+// two its kind fires, none for any other bullet.
 BulletFork ForkEnemyBullet(const ShotRecord& b, const BulletTarget& target);
 // A bullet that flies on moves a frame, its pull, life and animation with it.
 void FlyEnemyBullet(ShotRecord& b);

@@ -30,7 +30,8 @@ struct KindVariant {
   const char* name;
   int variant;
   const char* sheet;
-  int behaviour, life, contact, interval, size;
+  EnemyBehaviour behaviour;
+  int life, contact, interval, size;
   Notes notes;
 };
 
@@ -153,63 +154,74 @@ void Immune(EnemyKindRecord& k, int shotKind) { k.damageFactor[shotKind] = 0.0; 
 // Bodies are drawn solid, a body's whole extent plain to see; only the red
 // fireball, a flame, is drawn see-through.
 const KindVariant kKindVariants[] = {
-    {t::kKindSlime, 0, t::kSheetSlimeBlue, 0, 1, 12, 100, 1, nullptr},
-    {t::kKindSlime, 1, t::kSheetSlimeGreen, 0, 1, 12, 160, 1, nullptr},
-    {t::kKindSlime, 2, t::kSheetSlimeRed, 1, 1, 13, 130, 1, [](EnemyKindRecord& k) { k.speed = 0.8; }},
-    {t::kKindSlime, 3, t::kSheetSlimeGold, 2, 1, 14, 120, 1, [](EnemyKindRecord& k) { k.knockbackClass = 1; }},
-    {t::kKindSlime, 4, t::kSheetSlimeBlack, 2, 2, 18, 90, 2,
+    {t::kKindSlime, 0, t::kSheetSlimeBlue, kWatcherBehaviour, 1, 12, 100, 1, nullptr},
+    {t::kKindSlime, 1, t::kSheetSlimeGreen, kWatcherBehaviour, 1, 12, 160, 1, nullptr},
+    {t::kKindSlime, 2, t::kSheetSlimeRed, kWalkerBehaviour, 1, 13, 130, 1, [](EnemyKindRecord& k) { k.speed = 0.8; }},
+    {t::kKindSlime, 3, t::kSheetSlimeGold, kJumperBehaviour, 1, 14, 120, 1,
+     [](EnemyKindRecord& k) { k.knockbackClass = 1; }},
+    {t::kKindSlime, 4, t::kSheetSlimeBlack, kJumperBehaviour, 2, 18, 90, 2,
      [](EnemyKindRecord& k) { k.actsWhileHurt = 1, k.knockbackClass = 1, k.contactKnockback = 1, k.speed2 = -1.0; }},
-    {t::kKindSlime, 5, t::kSheetSlimeBoss, 2, 18, 12, 80, 3,
+    {t::kKindSlime, 5, t::kSheetSlimeBoss, kJumperBehaviour, 18, 12, 80, 3,
      [](EnemyKindRecord& k) {
        k.bossIndex = 0, k.speed = 5.0, k.speed2 = -1.0;
        Immune(k, kGravity), Immune(k, kMagic);
      }},
-    {t::kKindBee, 0, t::kSheetBeeYellow, 1, 1, 18, 100, 1, [](EnemyKindRecord& k) { k.speed = 3.0; }},
-    {t::kKindBee, 1, t::kSheetBeeRed, 2, 1, 19, 100, 1, [](EnemyKindRecord& k) { k.speed = k.speed2 = 3.0; }},
-    {t::kKindBee, 2, t::kSheetBeeBlack, 2, 2, 24, 90, 2, [](EnemyKindRecord& k) { k.speed = k.speed2 = 1.0; }},
-    {t::kKindWispBoss, 0, t::kSheetWispBoss, 30, 28, 24, 90, 3,
+    {t::kKindBee, 0, t::kSheetBeeYellow, kWalkerBehaviour, 1, 18, 100, 1, [](EnemyKindRecord& k) { k.speed = 3.0; }},
+    {t::kKindBee, 1, t::kSheetBeeRed, kJumperBehaviour, 1, 19, 100, 1,
+     [](EnemyKindRecord& k) { k.speed = k.speed2 = 3.0; }},
+    {t::kKindBee, 2, t::kSheetBeeBlack, kJumperBehaviour, 2, 24, 90, 2,
+     [](EnemyKindRecord& k) { k.speed = k.speed2 = 1.0; }},
+    {t::kKindWispBoss, 0, t::kSheetWispBoss, kUpClimberBehaviour, 28, 24, 90, 3,
      [](EnemyKindRecord& k) { k.bossIndex = 1, Immune(k, kGravity), Immune(k, kMagic); }},
-    {t::kKindBat, 0, t::kSheetBatBlue, 1, 1, 16, 210, 1, [](EnemyKindRecord& k) { k.speed = 3.5; }},
-    {t::kKindBat, 1, t::kSheetBatYellow, 2, 1, 17, 200, 1, [](EnemyKindRecord& k) { k.speed = k.speed2 = 3.5; }},
-    {t::kKindBeast, 0, t::kSheetBeastBlue, 1, 1, 19, 130, 1, [](EnemyKindRecord& k) { k.speed = 1.8; }},
-    {t::kKindBeast, 1, t::kSheetBeastYellow, 32, 1, 20, 125, 1, nullptr},
-    {t::kKindBeast, 2, t::kSheetBeastRed, 0, 2, 28, 60, 2, nullptr},
-    {t::kKindWitch, 0, t::kSheetWitch, 0, 8, 24, 60, 1, [](EnemyKindRecord& k) { k.knockbackClass = 2; }},
-    {t::kKindWitch, 1, t::kSheetWitch, 0, 8, 24, 65, 1, [](EnemyKindRecord& k) { k.knockbackClass = 2; }},
-    {t::kKindWitch2, 0, t::kSheetWitch2, 0, 16, 24, 55, 1, [](EnemyKindRecord& k) { k.bossIndex = 2; }},
-    {t::kKindMole, 0, t::kSheetMole, 18, 1, 27, 130, 1, [](EnemyKindRecord& k) { k.speed = 1.2; }},
-    {t::kKindMushroom, 0, t::kSheetMushroom, 33, 1, 18, 100, 1,
+    {t::kKindBat, 0, t::kSheetBatBlue, kWalkerBehaviour, 1, 16, 210, 1, [](EnemyKindRecord& k) { k.speed = 3.5; }},
+    {t::kKindBat, 1, t::kSheetBatYellow, kJumperBehaviour, 1, 17, 200, 1,
+     [](EnemyKindRecord& k) { k.speed = k.speed2 = 3.5; }},
+    {t::kKindBeast, 0, t::kSheetBeastBlue, kWalkerBehaviour, 1, 19, 130, 1, [](EnemyKindRecord& k) { k.speed = 1.8; }},
+    {t::kKindBeast, 1, t::kSheetBeastYellow, kStandingHopperBehaviour, 1, 20, 125, 1, nullptr},
+    {t::kKindBeast, 2, t::kSheetBeastRed, kWatcherBehaviour, 2, 28, 60, 2, nullptr},
+    {t::kKindWitch, 0, t::kSheetWitch, kWatcherBehaviour, 8, 24, 60, 1,
+     [](EnemyKindRecord& k) { k.knockbackClass = 2; }},
+    {t::kKindWitch, 1, t::kSheetWitch, kWatcherBehaviour, 8, 24, 65, 1,
+     [](EnemyKindRecord& k) { k.knockbackClass = 2; }},
+    {t::kKindWitch2, 0, t::kSheetWitch2, kWatcherBehaviour, 16, 24, 55, 1, [](EnemyKindRecord& k) { k.bossIndex = 2; }},
+    {t::kKindMole, 0, t::kSheetMole, kWandererBehaviour, 1, 27, 130, 1, [](EnemyKindRecord& k) { k.speed = 1.2; }},
+    {t::kKindMushroom, 0, t::kSheetMushroom, kTurningHopperBehaviour, 1, 18, 100, 1,
      [](EnemyKindRecord& k) { k.contactKnockback = 4, k.speed = 2.8, k.speed2 = 2.0; }},
     // The Butterfly's beat is 130 frames: at 100 the slow tail of a line
     // she aimed into the trench under her branch still swept it when the
     // next came due, leaving a player who climbed out on the beat no shelter.
-    {t::kKindButterfly, 0, t::kSheetButterfly, 20, 24, 24, 130, 3, [](EnemyKindRecord& k) { k.bossIndex = 3; }},
-    {t::kKindShell, 0, t::kSheetShellGreen, 16, 1, 24, 120, 1, [](EnemyKindRecord& k) { k.speed = 1.0; }},
-    {t::kKindShell, 1, t::kSheetShellWhite, 0, 3, 32, 100, 3, nullptr},
+    {t::kKindButterfly, 0, t::kSheetButterfly, kButterflyBehaviour, 24, 24, 130, 3,
+     [](EnemyKindRecord& k) { k.bossIndex = 3; }},
+    {t::kKindShell, 0, t::kSheetShellGreen, kPacerBehaviour, 1, 24, 120, 1, [](EnemyKindRecord& k) { k.speed = 1.0; }},
+    {t::kKindShell, 1, t::kSheetShellWhite, kWatcherBehaviour, 3, 32, 100, 3, nullptr},
     {t::kKindPenguin, 0, t::kSheetPenguin, kRestingHopperBehaviour, 1, 22, 110, 1,
      [](EnemyKindRecord& k) { k.speed = 1.2, k.speed2 = -0.5; }},
-    {t::kKindFireball, 0, t::kSheetFireballRed, 7, 1, 20, 100, 1,
+    {t::kKindFireball, 0, t::kSheetFireballRed, kChaserBehaviour, 1, 20, 100, 1,
      [](EnemyKindRecord& k) { k.speed = 1.2, k.shotResponse = 2, k.alpha = 160; }},
-    {t::kKindFireball, 1, t::kSheetFireballBlue, 7, 1, 0, 100, 1, [](EnemyKindRecord& k) { k.speed = 1.8; }},
-    {t::kKindBalloonSlime, 0, t::kSheetBalloonSlime, 7, 32, 0, 100, 6,
+    {t::kKindFireball, 1, t::kSheetFireballBlue, kChaserBehaviour, 1, 0, 100, 1,
+     [](EnemyKindRecord& k) { k.speed = 1.8; }},
+    {t::kKindBalloonSlime, 0, t::kSheetBalloonSlime, kChaserBehaviour, 32, 0, 100, 6,
      [](EnemyKindRecord& k) { k.bossIndex = 4, k.speed = 4.5; }},
-    {t::kKindSnake, 0, t::kSheetSnake, 34, 1, 26, 130, 1, [](EnemyKindRecord& k) { k.speed = 5.0; }},
-    {t::kKindRat, 0, t::kSheetRat, 35, 1, 23, 100, 1, [](EnemyKindRecord& k) { k.speed = 3.5, k.speed2 = 0.4; }},
-    {t::kKindDragonHead, 0, t::kSheetDragonHead, 13, 40, 54, 90, 5, [](EnemyKindRecord& k) { k.bossIndex = 5; }},
-    {t::kKindLizard, 0, t::kSheetLizard, 1, 2, 28, 100, 1, [](EnemyKindRecord& k) { k.speed = 2.2, k.speed2 = 2.5; }},
-    {t::kKindBomber, 0, t::kSheetBomber, 2, 5, 30, 110, 2, nullptr},
-    {t::kKindEye, 0, t::kSheetEye, 7, 64, 27, 150, 1, [](EnemyKindRecord& k) { k.speed = 1.5; }},
-    {t::kKindGuardian, 0, t::kSheetGuardianWater, 17, 16, 36, 40, 3, nullptr},
-    {t::kKindGuardian, 1, t::kSheetGuardianEarth, 17, 16, 28, 38, 3, nullptr},
-    {t::kKindGuardian, 2, t::kSheetGuardianWind, 17, 999, 37, 60, 3,
+    {t::kKindSnake, 0, t::kSheetSnake, kLurkerBehaviour, 1, 26, 130, 1, [](EnemyKindRecord& k) { k.speed = 5.0; }},
+    {t::kKindRat, 0, t::kSheetRat, kDistanceKeeperBehaviour, 1, 23, 100, 1,
+     [](EnemyKindRecord& k) { k.speed = 3.5, k.speed2 = 0.4; }},
+    {t::kKindDragonHead, 0, t::kSheetDragonHead, kDragonHeadBehaviour, 40, 54, 90, 5,
+     [](EnemyKindRecord& k) { k.bossIndex = 5; }},
+    {t::kKindLizard, 0, t::kSheetLizard, kWalkerBehaviour, 2, 28, 100, 1,
+     [](EnemyKindRecord& k) { k.speed = 2.2, k.speed2 = 2.5; }},
+    {t::kKindBomber, 0, t::kSheetBomber, kJumperBehaviour, 5, 30, 110, 2, nullptr},
+    {t::kKindEye, 0, t::kSheetEye, kChaserBehaviour, 64, 27, 150, 1, [](EnemyKindRecord& k) { k.speed = 1.5; }},
+    {t::kKindGuardian, 0, t::kSheetGuardianWater, kHovererBehaviour, 16, 36, 40, 3, nullptr},
+    {t::kKindGuardian, 1, t::kSheetGuardianEarth, kHovererBehaviour, 16, 28, 38, 3, nullptr},
+    {t::kKindGuardian, 2, t::kSheetGuardianWind, kHovererBehaviour, 999, 37, 60, 3,
      [](EnemyKindRecord& k) { Immune(k, kBlaze); }},
-    {t::kKindGuardian, 3, t::kSheetGuardianFire, 17, 16, 36, 24, 3,
+    {t::kKindGuardian, 3, t::kSheetGuardianFire, kHovererBehaviour, 16, 36, 24, 3,
      [](EnemyKindRecord& k) { Immune(k, kMagic); }},
-    {t::kKindSunMoon, 0, t::kSheetMoon1, 36, 32, 36, 120, 4,
+    {t::kKindSunMoon, 0, t::kSheetMoon1, kMoonBehaviour, 32, 36, 120, 4,
      [](EnemyKindRecord& k) { k.bossIndex = 6, Immune(k, kBlaze), Immune(k, kGravity); }},
-    {t::kKindSunMoon, 1, t::kSheetMoon2, 0, 16, 0, 100, 1, nullptr},
-    {t::kKindSunMoon, 2, t::kSheetMoon3, 0, 16, 0, 100, 1, nullptr},
-    {t::kKindSunMoon, 3, t::kSheetSun, 0, 16, 0, 100, 1, nullptr},
+    {t::kKindSunMoon, 1, t::kSheetMoon2, kWatcherBehaviour, 16, 0, 100, 1, nullptr},
+    {t::kKindSunMoon, 2, t::kSheetMoon3, kWatcherBehaviour, 16, 0, 100, 1, nullptr},
+    {t::kKindSunMoon, 3, t::kSheetSun, kWatcherBehaviour, 16, 0, 100, 1, nullptr},
 };
 
 constexpr Animation kPingPong5{8, {0, 1, 2, 3, 4, 3, 2, 1}, 5, 5};
@@ -361,15 +373,15 @@ EnemyKindRecord TrapKind(int slot) {
   k.flying = 1;
   k.life = k.maxLife = 1;
   if (slot == 8) {
-    k.behaviour = 15, k.sheetSlot = kNeedleSheetSlot;
+    k.behaviour = kNeedleBehaviour, k.sheetSlot = kNeedleSheetSlot;
     WriteAnimation(k, Loop(6, 4));
     k.ghost = 1, k.contactDamage = 12;
   } else if (slot == 9) {
-    k.behaviour = 28, k.sheetSlot = kLaserSheetSlot;
+    k.behaviour = kLaserBehaviour, k.sheetSlot = kLaserSheetSlot;
     WriteAnimation(k, Loop(6, 4));
     k.shotResponse = 1;
   } else {
-    k.behaviour = 0, k.sheetSlot = kShooterSheetSlot;
+    k.behaviour = kWatcherBehaviour, k.sheetSlot = kShooterSheetSlot;
     WriteAnimation(k, Loop(4, 6));
     k.shotResponse = 1, k.baseInterval = 120;
     WriteAttackSlot(k, 0, {1, 1, 1, 2.5, 1, 0, 12});
@@ -463,7 +475,7 @@ void CopyEnemyFromKind(int enemy, int slot) {
       gameState.FloorProgress.bossDefeated[e.bossIndex] != 0) {
     e.life = 0;
   }
-  if (EnemyMapCollision(3, enemy) != 0) {
+  if (EnemyMapCollision(kEnemyEdgeBottom, enemy) != 0) {
     e.y = e.y - e.y % 32 - 1;
     e.posY = e.y;
   }

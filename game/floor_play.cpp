@@ -46,13 +46,15 @@ std::int32_t hudItemsHidden = 0;
 
 namespace {
 
-constexpr int kViewColumns = 21;
-constexpr int kViewRows = 16;
+// The cells under the view, one more each way for the cell a scroll offset
+// brings in part way.
+constexpr int kViewColumns = kViewWidth / kCellSize + 1;
+constexpr int kViewRows = kViewHeight / kCellSize + 1;
 constexpr int kAnimationCells = 6;
 constexpr int kAnimationTicks = 5;
 constexpr int kMarkBobSteps = 8;
 constexpr int kCandleMaskSize = 480;
-constexpr int kCandleOffset = 208;  // mask centre on the player's 64-pixel cell
+constexpr int kCandleOffset = kCandleMaskSize / 2 - kPlayerSpriteSize / 2;  // mask centre on the player's
 constexpr int kItemCellsPerType = 6;
 constexpr int kSlotCellFirst = 24;
 
@@ -201,7 +203,7 @@ void DrawDarkness() {
   const int right = left + kCandleMaskSize;
   const int bottom = top + kCandleMaskSize;
   const qz::ColorValue white = qz::MakeColorValue(255, 255, 255);
-  qz::SetBlendModeAndParam(3, 236);
+  qz::SetBlendModeAndParam(qz::kBlendSub, 236);
   qz::BlitGraph(left, top, candleMask, 0);
   if (left > 0) qz::DrawSolidRectangle(0, 0, left, kViewHeight, white);
   if (right < kViewWidth) qz::DrawSolidRectangle(right, 0, kViewWidth, kViewHeight, white);
@@ -209,7 +211,7 @@ void DrawDarkness() {
   const int coveredRight = std::min(right, kViewWidth);
   if (top > 0) qz::DrawSolidRectangle(coveredLeft, 0, coveredRight, top, white);
   if (bottom < kViewHeight) qz::DrawSolidRectangle(coveredLeft, bottom, coveredRight, kViewHeight, white);
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
 }
 
 void DispatchFloorEvent() {
@@ -261,7 +263,7 @@ Box FramedBody(const EnemyRecord& e) {
 const EnemyRecord* LoomingNear(int leadX, int leadY) {
   const EnemyRecord* nearest = nullptr;
   int nearestDistance = 0;
-  const int px = player.x + kPlayerSpriteSize / 2, py = player.y + kPlayerSpriteSize / 2;
+  const int px = PlayerCentreX(player), py = PlayerCentreY(player);
   for (const EnemyRecord& e : enemies) {
     if (e.life <= 0 || (e.bossIndex < 0 && e.height < kLoomingHeight)) continue;
     const Box body = FramedBody(e);

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "game/screen_frame.h"
+
 inline constexpr int kCameraMaxX = 1792;
 inline constexpr int kCameraMaxY = 1024;
 // The view, and where the camera keeps the player's sprite cell in it (its
 // top-left corner) until the field's edge stops the camera.
-inline constexpr int kViewWidth = 640;
-inline constexpr int kViewHeight = 480;
+inline constexpr int kViewWidth = kScreenWidth;
+inline constexpr int kViewHeight = kScreenHeight;
 inline constexpr int kCameraLeadX = 288;
 inline constexpr int kCameraLeadY = 208;
 // The status bar's rows of pips cover the view's top this far.

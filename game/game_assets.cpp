@@ -12,6 +12,7 @@
 #include "game/game_paths.h"
 #include "graphics/graph_from_image.h"
 #include "sound/sound_load.h"
+#include "sound/sound_play.h"
 
 SpriteSheets sheets;
 SingleImages images;
@@ -152,3 +153,5 @@ void LoadSoundEffects() {
     soundEffects[effect] = LoadSound((kSoundFolder + std::string(kSoundEffectFiles[effect])).c_str());
   }
 }
+
+void PlaySoundEffect(SoundEffect effect, int playType) { qz::PlaySoundHandle(soundEffects[effect], playType, 1); }

@@ -109,6 +109,8 @@ extern std::vector<std::string> missingGameFiles;
 void LoadSpriteSheets();
 // Loads every sound effect with three buffers, decoded whole.
 void LoadSoundEffects();
+// Plays an effect from its start, without waiting unless `playType` is 0.
+void PlaySoundEffect(SoundEffect effect, int playType = 1);
 // Reads a sheet of `cells` cells of w by h, `across` per row, into handles
 // (all -1 on failure); 0, or -1 after recording the failure.
 int LoadSheet(const char* relativePath, int cells, int across, int down, int w, int h, int* handles);

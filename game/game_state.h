@@ -72,6 +72,11 @@ struct PlayerRecord {
   std::int32_t ProgressFlags[kProgressFlagCount];
 };
 
+// The middle of the player's sprite cell: what enemies face and aim at, and
+// where effects on the player start.
+inline int PlayerCentreX(const PlayerRecord& p) { return p.x + kPlayerSpriteSize / 2; }
+inline int PlayerCentreY(const PlayerRecord& p) { return p.y + kPlayerSpriteSize / 2; }
+
 // A new game's Max MP, and where the pick-ups of coins and keys stop.
 inline constexpr int kStartMaxMagic = 16;
 inline constexpr int kCoinCap = 99;

@@ -92,11 +92,11 @@ void DrawFloorRow() {
 }  // namespace
 
 void DrawHud() {
-  qz::SetBlendModeAndParam(1, 112);
+  qz::SetBlendModeAndParam(qz::kBlendAlpha, 112);
   // Wide enough for a four-digit clock; the magic pips stop short of it.
   qz::DrawSolidRectangle(kPanelLeft, 8, 632, 28, qz::MakeColorValue(0, 0, 64));
   qz::DrawRectangleFrame(kPanelLeft, 8, 632, 28, qz::MakeColorValue(160, 160, 160));
-  qz::SetBlendModeAndParam(1, 216);
+  qz::SetBlendModeAndParam(qz::kBlendAlpha, 216);
   DrawCell(8, 8, sheets.shotIcon, player.shotKind);
   qz::BlitGraph(40, 8, images.status1, 1);
   DrawMagicPips(hudItemsHidden != 0);
@@ -108,5 +108,5 @@ void DrawHud() {
   DrawHudNumber(4, 0, 0, 0);
   DrawHudNumber(6, 0, 0, 0);
   if (hudItemsHidden == 0) DrawFloorRow();
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
 }

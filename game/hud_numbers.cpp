@@ -98,7 +98,7 @@ void DrawSmallFloorNumber(int value, int x, int y) {
 int FloorTimeLeft() { return kFloorTimeEnd - kBarSpacing * static_cast<int>(FloorTimeDigits().size()); }
 
 void DrawHudNumber(int kind, int value, int x, int y) {
-  qz::SetBlendModeAndParam(1, kDigitAlpha);
+  qz::SetBlendModeAndParam(qz::kBlendAlpha, kDigitAlpha);
   switch (kind) {
     case 1: DrawFloorNumber(); break;
     case 3: DrawBarNumber(player.keys, 488, 10, 2, 1); break;
@@ -108,5 +108,5 @@ void DrawHudNumber(int kind, int value, int x, int y) {
     case 7: DrawSmallFloorNumber(value, x, y); break;
     default: break;
   }
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
 }

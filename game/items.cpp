@@ -11,19 +11,17 @@
 #include "game/hud.h"
 #include "game/map_cells.h"
 #include "game/pools.h"
+#include "game/screen_frame.h"
 #include "graphics/color_value.h"
 #include "graphics/draw_settings.h"
 #include "graphics/draw_shapes.h"
 #include "graphics/draw_target.h"
-#include "sound/sound_play.h"
 
 namespace {
 
 constexpr int kMagicPipEffect = 4;
 enum SlotType : int { kKeySwitch = 4, kKey = 5 };
 enum PickUpType : int { kMagicSmall = 0, kMagicLarge = 1, kInfinityStar = 2, kTimeBonus = 3 };
-
-void PlaySe(SoundEffect effect) { qz::PlaySoundHandle(soundEffects[effect], 1, 1); }
 
 // Open intervals (a, a + 24) and (lo, hi) overlap.
 bool Overlaps(int a, int lo, int hi) { return a + 4 < hi && lo < a + 28; }
@@ -37,10 +35,10 @@ void SetFloorItem(int entry) {
 // Converts the switch codes under a white flash, then fades into the result.
 void UseKeySwitch(MapObjectRecord& slot) {
   slot.active = 0;
-  PlaySe(kSeKeySwitch);
+  PlaySoundEffect(kSeKeySwitch);
   CaptureScreen(oldScreen);
   qz::ClearDrawTarget(nullptr);
-  qz::DrawSolidRectangle(0, 0, 640, 480, qz::MakeColorValue(255, 255, 255));
+  qz::DrawSolidRectangle(0, 0, kScreenWidth, kScreenHeight, qz::MakeColorValue(255, 255, 255));
   ConvertMapCodes(1);
   DrawHud();
   CrossfadeToDrawnScreen(1);
@@ -80,7 +78,7 @@ void CheckObjectTouch() {
     default: break;
   }
   if (touched->type >= kMagicSmall && touched->type <= kTimeBonus) {
-    PlaySe(touched->type == kInfinityStar ? kSeInfinityStar : kSeItemGet02);
+    PlaySoundEffect(touched->type == kInfinityStar ? kSeInfinityStar : kSeItemGet02);
   }
   if (player.magic > player.maxMagic) player.magic = player.maxMagic;
   touched->active = 0;
@@ -103,7 +101,7 @@ void CollectItem() {
     if (player.keys < kKeyCap) ++player.keys;
     touched->active = 0;
     SetFloorItem(kSlotKey);
-    PlaySe(kSeKeyGet);
+    PlaySoundEffect(kSeKeyGet);
   } else {
     OpenChest(*touched);
   }

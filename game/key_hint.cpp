@@ -33,9 +33,9 @@ std::string ConfirmOrCancelHint(const char* what) {
 void DrawKeyHint(const std::string& text, int centreX, int top) {
   const int width = qz::MeasureTextWidthDefaultFont(text.c_str(), static_cast<int>(text.size()), 0);
   const int left = centreX - width / 2;
-  qz::SetBlendModeAndParam(1, kBandAlpha);
+  qz::SetBlendModeAndParam(qz::kBlendAlpha, kBandAlpha);
   qz::DrawSolidRectangle(left - kBandPadding, top, left + width + kBandPadding, top + kBandHeight,
                          qz::MakeColorValue(0, 0, 0));
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
   DrawColorText(left, top + kTextDrop, GameString(text.c_str()), kTextWhite);
 }

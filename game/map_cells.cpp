@@ -9,7 +9,6 @@
 #include "game/effects.h"
 #include "game/game_assets.h"
 #include "game/game_state.h"
-#include "sound/sound_play.h"
 
 std::int32_t chipLayer[kMapCells];
 std::int32_t attributeLayer[kMapCells];
@@ -37,8 +36,6 @@ void MarkDoorSeen(int door) {
 void MarkShopFound() {
   if (FloorNumberValid()) gameState.FloorProgress.shopFound[floorNumber] = 1;
 }
-
-void PlayEffectSound(SoundEffect effect) { qz::PlaySoundHandle(soundEffects[effect], 1, 1); }
 
 bool InField(int x, int y) { return x >= 0 && x <= kFieldRightPixel && y >= 0 && y <= kFieldBottomPixel; }
 
@@ -95,10 +92,10 @@ std::int32_t WriteTileTypeAtPixel(int x, int y) {
   if (code >= kTouchDoorCodeFirst && code < kTouchDoorCodeFirst + 3) MarkDoorSeen(code - kTouchDoorCodeFirst + 1);
   if (code == kTouchShopCode) MarkShopFound();
   for (std::int32_t discovery : kTouchCodeDiscoveries) {
-    if (code == discovery) PlayEffectSound(kSeDiscovery);
+    if (code == discovery) PlaySoundEffect(kSeDiscovery);
   }
   SpawnEffect(3, cellX * kCellSize + 16, cellY * kCellSize + 16);
-  PlayEffectSound(kSeBlockBreak);
+  PlaySoundEffect(kSeBlockBreak);
   return rule->attribute;
 }
 

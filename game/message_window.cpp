@@ -14,6 +14,7 @@
 #include "game/game_files.h"
 #include "game/game_paths.h"
 #include "game/game_state.h"
+#include "game/map_cells.h"
 #include "game/screen_frame.h"
 #include "game/screen_state.h"
 #include "game/screens.h"
@@ -81,7 +82,7 @@ int CentredX(const char* text) {
 
 GameString FloorMessagePath() {
   const std::string name = "\\text_en\\[MSG] " + std::string(IntToPaddedString(floorNumber + 1, 3).c_str()) + " " +
-                           TwoDigits((player.x + 32) / 32) + "-" + TwoDigits((player.y + 16) / 32) + ".txt";
+                           TwoDigits(PlayerCentreX(player) / kCellSize) + "-" + TwoDigits((player.y + 16) / kCellSize) + ".txt";
   return GamePath(name.c_str());
 }
 

@@ -9,7 +9,6 @@
 #include "game/map_cells.h"
 #include "game/player.h"
 #include "graphics/draw_graph.h"
-#include "sound/sound_play.h"
 
 std::int32_t movingObjectCycle = 0;
 
@@ -105,7 +104,7 @@ void CarryPlayer(int count) {
       player.velocityY = 0;
       player.airborne = 0;
       player.airDashUsed = 0;
-      if (player.ridingObject == -1) qz::PlaySoundHandle(soundEffects[kSeJump02], 1, 1);
+      if (player.ridingObject == -1) PlaySoundEffect(kSeJump02);
       player.ridingObject = i;
     }
     Carry(object.type);

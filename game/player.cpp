@@ -30,7 +30,6 @@ constexpr int kDeathWaitMilliseconds = 640;
 constexpr int kFramesPerSecond = 60;
 constexpr int kCountdownFrom = 11;
 constexpr double kDegree = 0.017453292;
-void PlaySe(SoundEffect effect) { qz::PlaySoundHandle(soundEffects[effect], 1, 1); }
 
 // The next kind with a level, at most three steps round.
 void ChangeShot() {
@@ -49,9 +48,9 @@ void ChangeShot() {
   if (player.shotLevel[kind] == 0 || kind == before) return;
   player.shotKind = kind;
   StartEffect(5, 16, 1, 0, 0, 0.0, 1.0);
-  PlaySe(kSeChange);
-  StartEffect(16, 20, 1, player.x + 32, player.y + 34, qz::GetRandomUpTo(360) * kDegree, 1.6);
-  PlaySe(kSeChange);
+  PlaySoundEffect(kSeChange);
+  StartEffect(16, 20, 1, PlayerCentreX(player), player.y + 34, qz::GetRandomUpTo(360) * kDegree, 1.6);
+  PlaySoundEffect(kSeChange);
   player.shotPending = 0;
 }
 
@@ -85,7 +84,7 @@ void ScatterGameOverStars() {
 // The hit's frame is drawn (the burst, the body flashing) with the music
 // silenced; the next frame holds that picture for the death beat.
 void Die() {
-  SpawnEffect(kEffectPlayerHit, player.x + 32, player.y + 32);
+  SpawnEffect(kEffectPlayerHit, PlayerCentreX(player), PlayerCentreY(player));
   qz::SetSoundHandleVolume(0, bgmHandle);
   player.life = 0;
   player.dashState = 0;
@@ -98,7 +97,7 @@ void Die() {
 
 void HoldDeathBeat() {
   HoldPicture(kDeathWaitMilliseconds);
-  PlaySe(kSeDead);
+  PlaySoundEffect(kSeDead);
   qz::SetSoundHandleVolume(VolumeLevel(volumePercent), bgmHandle);
 }
 
@@ -106,7 +105,7 @@ void RunFloorClock() {
   if (++floorTimeTick <= kFramesPerSecond) return;
   floorTimeTick = 0;
   AddFloorTime(-1);
-  if (floorTime < kCountdownFrom) PlaySe(kSeCount);
+  if (floorTime < kCountdownFrom) PlaySoundEffect(kSeCount);
   if (floorTime < 1) {
     player.life = 0;
     floorTime = 0;
@@ -123,7 +122,7 @@ void UpdatePlayer() {
   if (ActionFlags.shot == 1 && ActionFlags.shotChange == 1 && ActionFlags.jump == 1 && ActionFlags.dash == 1) {
     player.life = 0;
     ActionFlags.shot = ActionFlags.shotChange = ActionFlags.jump = ActionFlags.dash = 0;
-    PlaySe(kSeHit01);
+    PlaySoundEffect(kSeHit01);
   }
   MotionKeys keys = MotionKeysNow();
   MotionLatches latches = MotionLatchesNow();

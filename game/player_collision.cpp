@@ -10,7 +10,6 @@
 #include "game/player_motion.h"
 #include "game/player_physics.h"
 #include "game/pools.h"
-#include "sound/sound_play.h"
 
 namespace {
 
@@ -30,8 +29,8 @@ struct Touch {
   MotionLatches& latches;
   bool live;
 
-  void PlaySe(SoundEffect effect) const {
-    if (live) qz::PlaySoundHandle(soundEffects[effect], 1, 1);
+  void PlayIfLive(SoundEffect effect) const {
+    if (live) ::PlaySoundEffect(effect);
   }
   void SpawnEffect(int kind, int x, int y) const {
     if (live) ::SpawnEffect(kind, x, y);
@@ -51,7 +50,7 @@ void HurtBySpikes(const Touch& t, int dx, int dy) {
   p.life = p.life > kSpikeDamage ? p.life - kSpikeDamage : 0;
   p.invulnerableFrames = kHurtInvulnerableFrames;
   t.SpawnEffect(1, p.x + dx, p.y + dy);
-  t.PlaySe(kSeHit01);
+  t.PlayIfLive(kSeHit01);
 }
 
 // Turns the cell under pixel (px, py) into a solid block when it still holds
@@ -64,7 +63,7 @@ bool MakeSolidBlock(const Touch& t, int px, int py, std::int32_t code) {
   if (!t.live) return true;
   SetCell(cx, cy, 1, kAttrSolidBlock);
   t.SpawnEffect(0, cx * kCellSize + 16, cy * kCellSize + 16);
-  t.PlaySe(kSeBlockChange);
+  t.PlayIfLive(kSeBlockChange);
   return true;
 }
 
@@ -143,7 +142,7 @@ void Launch(const Touch& t, int px, int feetRow) {
   t.latches.jumpRelease = 1;
   t.p.velocityY = LaunchSpeed(t.p, kSpringSpeed, kHighSpringSpeed);
   if (t.live) StartEffect(15, 8, 1, (px / kCellSize) * kCellSize - 32, feetRow * kCellSize - 4, 0.0, 1.0);
-  t.PlaySe(kSeJump03);
+  t.PlayIfLive(kSeJump03);
 }
 
 int FeetEdge(const Touch& t) {
@@ -198,7 +197,7 @@ void ShowFieldIcon(const Touch& t, int kind) {
   if (!t.live || fieldIconKind == kind) return;
   fieldIconKind = kind;
   fieldIconGrow = 0;
-  t.PlaySe(kSeFieldIcon);
+  t.PlayIfLive(kSeFieldIcon);
 }
 
 int EventTileTest(const Touch& t) {

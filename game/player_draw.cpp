@@ -11,10 +11,10 @@
 #include "game/player.h"
 #include "graphics/draw_graph.h"
 #include "graphics/draw_settings.h"
+#include "input/pad_input.h"
 
 namespace {
 
-constexpr std::uint32_t kPadLeft = 0x2, kPadRight = 0x4, kPadUp = 0x8;
 constexpr int kFieldIconKinds = 8;
 constexpr int kFieldIconGrowFrames = 8;
 // After a death the body flashes over the game over's frames before its
@@ -57,10 +57,10 @@ void DrawDashTrail() {
     for (int k = dashTrailCount; k >= 0; --k) {
       const DashTrailRecord& trail = dashTrail[k];
       if (trail.dash != 1) continue;
-      qz::SetBlendModeAndParam(1, 255 - 64 * k);
+      qz::SetBlendModeAndParam(qz::kBlendAlpha, 255 - 64 * k);
       DrawCell(sheets.dashShadow, trail.cell, trail.x - cameraX, trail.y - cameraY, trail.facing < 1);
     }
-    qz::SetBlendModeAndParam(0, 0);
+    qz::SetBlendModeAndParam(qz::kBlendNone, 0);
   }
   for (int k = kDashTrailLength - 1; k > 0; --k) dashTrail[k] = dashTrail[k - 1];
   dashTrail[0] = DashTrailRecord{player.x, player.y, CurrentCell(), player.facing, player.dashState > 0 ? 1 : 0};
@@ -95,7 +95,7 @@ void DrawFieldIcon(int sx, int sy) {
   } else if (known) {
     qz::BlitGraph(sx + 16, sy - 32, sheets.fieldIcon[fieldIconKind - 1], 1);
   }
-  if ((padState & kPadUp) != 0 && (padState & (kPadLeft | kPadRight)) == 0) {
+  if ((padState & qz::kPadUp) != 0 && (padState & (qz::kPadLeft | qz::kPadRight)) == 0) {
     player.eventCode = known ? fieldIconKind : 0;
   }
 }
@@ -139,8 +139,8 @@ void DrawHurtFlash() {
   const bool red = (gameState.sceneFrame - 1) / kHurtFlashTurn % 2 == 0;
   if (red) qz::SetBrightnessRGB(255, 48, 40);
   DrawBody(sx, sy);
-  qz::SetBlendModeAndParam(2, 255);
+  qz::SetBlendModeAndParam(qz::kBlendAdd, 255);
   for (int pass = 0; pass < (red ? 1 : 3); ++pass) DrawBody(sx, sy);
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
   qz::SetBrightnessRGB(255, 255, 255);
 }

@@ -10,11 +10,10 @@
 #include "game/map_cells.h"
 #include "game/player.h"
 #include "game/player_physics.h"
-#include "sound/sound_play.h"
+#include "input/pad_input.h"
 
 namespace {
 
-constexpr std::uint32_t kPadDown = 0x1, kPadLeft = 0x2, kPadRight = 0x4;
 
 // What a frame of motion brings about beyond the record.
 struct Frame {
@@ -23,8 +22,8 @@ struct Frame {
   MotionLatches& latches;
   CellContact contact;
 
-  void PlaySe(SoundEffect effect) const {
-    if (contact == CellContact::kLive) qz::PlaySoundHandle(soundEffects[effect], 1, 1);
+  void PlayIfLive(SoundEffect effect) const {
+    if (contact == CellContact::kLive) ::PlaySoundEffect(effect);
   }
   int Edge(int edge) const { return PlayerEdgeTest(p, latches, edge, contact); }
   bool Owns(ProgressFlag flag) const { return p.ProgressFlags[flag] == 1; }
@@ -42,12 +41,12 @@ void Jump(const Frame& f) {
     p.airborne = 1;
     p.dashState = 0;
     p.dashTimer = 0;
-    if ((f.keys.pad & kPadDown) != 0 && f.Edge(kEdgeDropThrough) == 1) {
+    if ((f.keys.pad & qz::kPadDown) != 0 && f.Edge(kEdgeDropThrough) == 1) {
       p.velocityY = kGravity;
       p.jumpStartRow = (p.y + kPlayerSpriteSize) / kCellSize;
     } else {
       p.velocityY = LaunchSpeed(p, kJumpSpeed, kHighJumpSpeed);
-      f.PlaySe(kSeJump01);
+      f.PlayIfLive(kSeJump01);
     }
   }
   f.latches.jump = 1;
@@ -73,7 +72,7 @@ WalkResult Walk(const Frame& f, double a) {
   WalkResult result{false, false};
   p.dashTimer = 0;
   const std::uint32_t pad = f.keys.pad;
-  const int input = (pad & kPadLeft) != 0 ? -1 : (pad & kPadRight) != 0 ? 1 : 0;
+  const int input = (pad & qz::kPadLeft) != 0 ? -1 : (pad & qz::kPadRight) != 0 ? 1 : 0;
   if (input != 0) {
     const double cap = kWalkCap * input;
     p.velocityX += a * input;
@@ -85,7 +84,7 @@ WalkResult Walk(const Frame& f, double a) {
     result.moving = true;
     return result;
   }
-  if ((pad & kPadDown) != 0 && (p.ridingObject != -1 || p.airborne == 0)) result.squatting = true;
+  if ((pad & qz::kPadDown) != 0 && (p.ridingObject != -1 || p.airborne == 0)) result.squatting = true;
   if (p.onSlipperyFloor == 0) {
     if (std::fabs(p.velocityX) >= a) {
       p.velocityX -= p.velocityX > 0 ? a : -a;
@@ -123,7 +122,7 @@ bool MoveVertically(const Frame& f) {
     f.latches.jumpRelease = 0;
     p.posY -= static_cast<int>(p.posY) % kCellSize;
     f.Edge(kEdgeFeet);
-    f.PlaySe(kSeJump02);
+    f.PlayIfLive(kSeJump02);
     landed = true;
   } else if (p.velocityY < 0 && f.Edge(kEdgeHead) == 1) {
     p.velocityY = -kGravity;
@@ -193,7 +192,7 @@ int ChooseAnimation(const PlayerRecord& p, const WalkResult& walk) {
 }  // namespace
 
 MotionKeys MotionKeysOf(int way, bool down, bool jump) {
-  const std::uint32_t pad = (down ? kPadDown : 0u) | (way < 0 ? kPadLeft : 0u) | (way > 0 ? kPadRight : 0u);
+  const std::uint32_t pad = (down ? qz::kPadDown : 0u) | (way < 0 ? qz::kPadLeft : 0u) | (way > 0 ? qz::kPadRight : 0u);
   return {pad, jump ? 1 : 0, 0, 0};
 }
 

@@ -19,7 +19,6 @@
 #include "game/player_motion.h"
 #include "game/pools.h"
 #include "graphics/draw_graph.h"
-#include "sound/sound_play.h"
 
 namespace {
 
@@ -52,7 +51,6 @@ constexpr double kDegree = 0.017453292;
 // Switch groups flipped by the magic blocks 66..72 (bit n: group n).
 constexpr int kMagicBlockGroups[] = {1, 2, 4, 3, 6, 5, 7};
 
-void PlaySe(SoundEffect effect) { qz::PlaySoundHandle(soundEffects[effect], 1, 1); }
 bool Owns(ProgressFlag flag) { return player.ProgressFlags[flag] == 1; }
 double RandomAngle() { return qz::GetRandomUpTo(360) * kDegree; }
 
@@ -105,7 +103,7 @@ void WarpOntoBlock(int px, int py, int column, int row) {
   if (ReadAttributeAtPixel(px, py - 32) >= kAttrSolidFrom || ReadAttributeAtPixel(px, py - 64) >= kAttrSolidFrom) {
     return;
   }
-  SpawnEffect(2, player.x + 32, player.y + 32);
+  SpawnEffect(2, PlayerCentreX(player), PlayerCentreY(player));
   player.x = column * kCellSize - 16;
   player.y = (row - 2) * kCellSize;
   player.posX = player.x;
@@ -114,8 +112,8 @@ void WarpOntoBlock(int px, int py, int column, int row) {
   player.velocityX = 0;
   player.dashState = 0;
   player.dashTimer = 0;
-  SpawnEffect(0, player.x + 32, player.y + 32);
-  PlaySe(kSeWarp);
+  SpawnEffect(0, PlayerCentreX(player), PlayerCentreY(player));
+  PlaySoundEffect(kSeWarp);
 }
 
 // Create Power: a block one cell back against the flight, never into the
@@ -135,7 +133,7 @@ void CreateBlock(int px, int py, int column, int row, int direction) {
   SetCell(column, row, 1, kAttrSolidBlock);
   timedCells[slot] = TimedCellRecord{column, row, kCreatedBlockFrames, 1};
   ++timedCellCount;
-  PlaySe(kSeBlockCreate);
+  PlaySoundEffect(kSeBlockCreate);
   SpawnEffect(0, column * kCellSize + 16, row * kCellSize + 16);
 }
 
@@ -146,7 +144,7 @@ int ApplyShotKind(ShotRecord& shot, std::int32_t a, int px, int py, int column, 
   if (kind == kBlaze && Owns(kBreakPower) && !Owns(kBlastPower) && a >= kAttrBreakableFirst &&
       a <= kAttrBreakableLast) {
     SetBlockKind(a, column, row);
-    PlaySe(kSeBlockBreak);
+    PlaySoundEffect(kSeBlockBreak);
     r = 2;
   } else if (kind == kGravity && Owns(kImpactPower) && a >= kAttrSolidFrom && a <= kAttrMagicSwitchLast) {
     PushBlock(a, column, row, shot.direction);
@@ -160,7 +158,7 @@ int ApplyShotKind(ShotRecord& shot, std::int32_t a, int px, int py, int column, 
         for (int group = 0; group < 3; ++group) {
           if ((groups & (1 << group)) != 0) ToggleSwitchBlocks(group);
         }
-        PlaySe(kSeMagicBlock);
+        PlaySoundEffect(kSeMagicBlock);
       }
       r = 4;
     }
@@ -226,11 +224,11 @@ int StrikeEnemy(const ShotRecord& shot, int px, int py) {
     if (!BodyBox(e, mirror).Holds(px, py)) continue;
     const bool missedWeakSpot = HasWeakSpot(e) && !WeakBox(e, mirror).Holds(px, py);
     if (e.shotResponse == kShotsBounce || e.damageFactor[kind] == 0.0 || missedWeakSpot) {
-      PlaySe(kSeNoDamage);
+      PlaySoundEffect(kSeNoDamage);
       return 1;
     }
     if (kind == kGravity) KnockBack(e, shot.direction);
-    PlaySe(kSeHit02);
+    PlaySoundEffect(kSeHit02);
     DamageEnemy(i, static_cast<int>(shot.power * e.damageFactor[kind]), shot.stun, kind == kMagic ? 1 : 0);
     return 3;
   }
@@ -259,8 +257,8 @@ void BlastEnemies(int x, int y) {
     StartEffect(6, 8, 1, e.x + e.width / 2, e.y + e.height / 2, RandomAngle(), scale);
     DamageEnemy(i, static_cast<int>(e.damageFactor[kBlaze]), 2, 0);
   }
-  if (hurt) PlaySe(kSeHit02);
-  if (unhurt) PlaySe(kSeNoDamage);
+  if (hurt) PlaySoundEffect(kSeHit02);
+  if (unhurt) PlaySoundEffect(kSeNoDamage);
 }
 
 void SpawnHitEffect(int r, int sx, int sy) {
@@ -331,7 +329,7 @@ void FirePlayerShot(int kind) {
   player.shotPoseTimer = player.shotPoseTimer > 0 ? kPoseRefireFrames : kPoseFrames;
   player.shotPose = 1;
   player.shotCooldown = spec.cooldown;
-  PlaySe(spec.sound);
+  PlaySoundEffect(spec.sound);
 }
 
 void UpdatePlayerShots() {
@@ -391,9 +389,9 @@ void ExplodePlayerBlast(int x, int y) {
         broke = true;
       }
     }
-    if (broke) PlaySe(kSeBlockBreak);
+    if (broke) PlaySoundEffect(kSeBlockBreak);
   }
-  PlaySe(kSeBlast);
+  PlaySoundEffect(kSeBlast);
   if (!Owns(kBlastGuard)) return;
   bool removed = false;
   for (ShotRecord& bullet : enemyBullets) {
@@ -406,7 +404,7 @@ void ExplodePlayerBlast(int x, int y) {
     SpawnEffect(4, bx, by);
     removed = true;
   }
-  if (removed) PlaySe(kSeNoDamage);
+  if (removed) PlaySoundEffect(kSeNoDamage);
 }
 
 void ExplodeEnemyBlast(int x, int y, int damage, int size) {
@@ -418,9 +416,9 @@ void ExplodeEnemyBlast(int x, int y, int damage, int size) {
     const int loss = damage > 1 ? damage : 1;
     player.life = player.life > loss ? player.life - loss : 0;
     player.invulnerableFrames = kEnemyBlastInvulnerableFrames;
-    PlaySe(kSeHit01);
+    PlaySoundEffect(kSeHit01);
     player.velocityX = -2.5 * player.facing;
     StartEffect(8, 16, 1, player.x + 8, player.y + 8, 0.0, 1.0);
   }
-  PlaySe(kSeBlast2);
+  PlaySoundEffect(kSeBlast2);
 }

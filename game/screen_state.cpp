@@ -11,7 +11,7 @@
 #include "graphics/draw_target.h"
 #include "graphics/graph_handles.h"
 #include "graphics/screen_present.h"
-#include "sound/sound_play.h"
+#include "input/pad_input.h"
 
 CursorRecord MenuCursor{};
 CursorRecord DialogCursor{};
@@ -24,14 +24,10 @@ int titleGraphs[kTitleGraphCount] = {-1, -1, -1, -1};
 
 namespace {
 
-constexpr std::uint32_t kPadDown = 0x1;
-constexpr std::uint32_t kPadUp = 0x8;
 constexpr int kWindowBackAlpha = 216;
 constexpr int kSlideFrames = 8;
 
 }  // namespace
-
-void PlaySoundEffect(SoundEffect effect) { qz::PlaySoundHandle(soundEffects[effect], 1, 1); }
 
 void ReleaseGraphOnce(int& graph) {
   if (graph != -1) qz::ReleaseGraph(graph);
@@ -78,9 +74,9 @@ void DrawWindowPieces(int back, int frame, int x1, int y1, int x2, int y2) {
       qz::BlitGraphStretched(x1, y1, x2, y2, graph, 1);
     }
   };
-  qz::SetBlendModeAndParam(1, kWindowBackAlpha);
+  qz::SetBlendModeAndParam(qz::kBlendAlpha, kWindowBackAlpha);
   draw(back);
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
   draw(frame);
 }
 
@@ -127,9 +123,9 @@ void StartCursorMove(CursorRecord& cursor, int direction, int lastRow, int first
 
 void MoveCursorByPad(CursorRecord& cursor, int lastRow, int firstY, int pitch, int step) {
   // Down alone, so that both held never leave the row and the target apart.
-  if ((padState & kPadDown) != 0) {
+  if ((padState & qz::kPadDown) != 0) {
     StartCursorMove(cursor, 1, lastRow, firstY, pitch, step);
-  } else if ((padState & kPadUp) != 0) {
+  } else if ((padState & qz::kPadUp) != 0) {
     StartCursorMove(cursor, -1, lastRow, firstY, pitch, step);
   }
 }

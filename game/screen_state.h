@@ -36,8 +36,6 @@ enum TitleGraph : int { kTitleFrontLayer, kTitlePicture, kTitleWindowFrame, kTit
 extern int sceneBackground;
 extern int titleGraphs[kTitleGraphCount];
 
-// Plays an effect from its start without waiting.
-void PlaySoundEffect(SoundEffect effect);
 // Releases a graph if it is one and marks it -1.
 void ReleaseGraphOnce(int& graph);
 void ReleaseMessageWindowGraphs();

@@ -30,13 +30,12 @@
 #include "graphics/graph_handles.h"
 #include "graphics/graph_restore.h"
 #include "graphics/screen_present.h"
+#include "input/pad_input.h"
 
 ShopStockRecord shopStock{};
 
 namespace {
 
-constexpr std::uint32_t kPadDown = 0x1;
-constexpr std::uint32_t kPadUp = 0x8;
 
 // The window's pictures stand at (16, 48).
 constexpr int kWindowX = 16;
@@ -135,9 +134,9 @@ void DrawSecondPicture(const GameString& name) {
   int graph = LoadImage(("\\data_en\\" + std::string(name.c_str())).c_str());
   int w = 0, h = 0;
   qz::QueryGraphSize(graph, &w, &h);
-  qz::SetBlendModeAndParam(2, 255);
+  qz::SetBlendModeAndParam(qz::kBlendAdd, 255);
   qz::BlitGraph(200 - w / 2, kScreenHeight - h, graph, 0);
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
   ReleaseGraphOnce(graph);
 }
 
@@ -146,9 +145,9 @@ void ComposeShopPicture(const ShopFile& file) {
   DrawSecondPicture(file.picture);
   // The window is the same in every shop: its pictures are loaded with the
   // other sprites, not read and converted again at each shop's entry.
-  qz::SetBlendModeAndParam(1, 216);
+  qz::SetBlendModeAndParam(qz::kBlendAlpha, 216);
   qz::BlitGraph(kWindowX, kWindowY, images.shopBacks, 1);
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
   qz::BlitGraph(kWindowX, kWindowY, images.shopFrames, 1);
   DrawColorText(32, 61, file.heading, kTextWhite);
   CaptureScreen(pictureScreen);
@@ -186,12 +185,12 @@ void DrawRows() {
 // wraps go to fixed places while steps are relative to where the cursor is.
 void StartCursorMoveByPad(CursorRecord& c) {
   if (c.moving != 0) return;
-  if ((padState & kPadDown) != 0) {
+  if ((padState & qz::kPadDown) != 0) {
     const bool wrap = c.row >= kExitRow;
     c.targetY = wrap ? kCursorFirstY : c.y + kRowPitch;
     c.yStep = wrap ? -kCursorWrapStep : kCursorStep;
     c.row = wrap ? 0 : c.row + 1;
-  } else if ((padState & kPadUp) != 0) {
+  } else if ((padState & qz::kPadUp) != 0) {
     const bool wrap = c.row <= 0;
     c.targetY = wrap ? kExitY : c.y - kRowPitch;
     c.yStep = wrap ? kCursorWrapStep : -kCursorStep;
@@ -201,7 +200,6 @@ void StartCursorMoveByPad(CursorRecord& c) {
   }
   c.moving = 1;
 }
-
 
 void DrawDescription(int row) {
   if (!IsRow(row)) return;

@@ -9,10 +9,10 @@
 #include "game/game_assets.h"
 #include "game/screen_state.h"
 #include "graphics/draw_graph.h"
+#include "input/pad_input.h"
 
 namespace {
 
-constexpr std::uint32_t kPadDown = 0x1, kPadLeft = 0x2, kPadRight = 0x4, kPadUp = 0x8;
 constexpr int kMoveSteps = 8;
 constexpr int kAnimationPieces = 6;
 constexpr int kTicksPerPiece = 5;
@@ -78,8 +78,8 @@ void PlaceStatusCursorOnFloor(int floor) {
 
 void StartStatusCursorMove(std::uint32_t pad) {
   if (MenuCursor.moving != 0) return;
-  const int dx = (pad & kPadRight) != 0 ? 1 : (pad & kPadLeft) != 0 ? -1 : 0;
-  const int dy = dx != 0 ? 0 : (pad & kPadDown) != 0 ? 1 : (pad & kPadUp) != 0 ? -1 : 0;
+  const int dx = (pad & qz::kPadRight) != 0 ? 1 : (pad & qz::kPadLeft) != 0 ? -1 : 0;
+  const int dy = dx != 0 ? 0 : (pad & qz::kPadDown) != 0 ? 1 : (pad & qz::kPadUp) != 0 ? -1 : 0;
   if (dx == 0 && dy == 0) return;
   if (MenuCursor.x < kPanelLeftX) {
     if (dx > 0 && MenuCursor.x >= kGrid.lastX) {

@@ -172,7 +172,7 @@ void LeaveStatusScreen() {
 
 void EnterStatusScreen() {
   CaptureScreen(oldScreen);
-  qz::SetBlendModeAndParam(0, 0);
+  qz::SetBlendModeAndParam(qz::kBlendNone, 0);
   qz::ClearDrawTarget(nullptr);
   qz::LoadAndDrawImageFile(0, 0, GamePath("\\data_en\\st_menu_window.png").c_str(), 0);
   DrawFloorGrid();

@@ -13,6 +13,7 @@
 #include "graphics/draw_graph.h"
 #include "graphics/draw_target.h"
 #include "graphics/screen_present.h"
+#include "input/pad_input.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int kCursorX = 96;
 // A slide is 8 frames of 3 pixels, from one answer to the other.
 constexpr int kSlideStep = (kYesNoCursorNoY - kYesNoCursorYesY) / 8;
 constexpr int kSlideFrames = 8;
-constexpr std::uint32_t kPadVertical = 0x1 | 0x8;
+constexpr std::uint32_t kPadVertical = qz::kPadDown | qz::kPadUp;
 
 // Up or down slides the resting cursor to the other answer.
 void StepYesNoCursor(CursorRecord& cursor) {

@@ -3,7 +3,8 @@
 // that never share a point and show their appearing and fading cells, a
 // chaser's acceleration to its speed, and a wall climber reaching a corner;
 // walkers falling off a ledge and hoppers landing, by the gravity they share;
-// the penguin resting between its hops in place;
+// the penguin resting between its hops in place; each tuned distance and
+// time of a behaviour on both sides of its edge;
 // and a sweep that runs every behaviour type and every kind of every set with
 // its attacks, the player present, checking each stays a sane record; and
 // no kind moving faster than the top speed the campaign check weighs it by.
@@ -255,6 +256,70 @@ void RunBesideThePlayer(int frames) {
 int LiveBullets() {
   return static_cast<int>(std::count_if(std::begin(enemyBullets), std::end(enemyBullets),
                                         [](const ShotRecord& b) { return b.life > 0; }));
+}
+
+// Each tuned bound of a behaviour on both sides of its edge: the player this
+// far sideways from the enemy's middle and this far below its top, the
+// enemy on the ground or hovering at speed 1; `frames` behaviour steps later
+// the record shows what the row expects (`startX` its position before them).
+TEST_F(EnemyTest, EachBehavioursTunedBoundTurnsOnItsEdge) {
+  using Holds = bool (*)(const EnemyRecord& e, double startX);
+  const Holds charges = [](const EnemyRecord& e, double) { return e.secondClock > 0; };
+  const Holds walksOn = [](const EnemyRecord& e, double) { return e.behaviour == kWalkerBehaviour; };
+  const Holds clockRestarted = [](const EnemyRecord& e, double) { return e.behaviourClock == 0; };
+  const Holds aimed = [](const EnemyRecord& e, double) { return e.driftX != 0.0; };
+  const Holds turned = [](const EnemyRecord& e, double) { return e.facing == 1; };
+  const Holds backsOff = [](const EnemyRecord& e, double startX) { return e.posX < startX; };
+  const Holds stands = [](const EnemyRecord& e, double startX) { return e.posX == startX; };
+  const Holds settles = [](const EnemyRecord& e, double) { return e.driftX < 1.0; };
+  const Holds stopsAttacking = [](const EnemyRecord& e, double) { return e.volleysPerBurst[0] == 0; };
+  struct Row {
+    EnemyBehaviour type;
+    bool grounded;
+    int dx, dy, frames;
+    Holds holds;
+    bool expected;
+  };
+  const Row rows[] = {
+      {kChargerBehaviour, false, 128, 0, 1, charges, true},
+      {kChargerBehaviour, false, 129, 0, 1, charges, false},
+      {kChargerBehaviour, false, 0, 0, 19, walksOn, false},
+      {kChargerBehaviour, false, 0, 0, 20, walksOn, true},
+      {kLurkerBehaviour, false, 0, -16, 1, walksOn, true},
+      {kLurkerBehaviour, false, 0, -17, 1, walksOn, false},
+      {kLurkerBehaviour, false, 0, 128, 1, walksOn, true},
+      {kLurkerBehaviour, false, 0, 129, 1, walksOn, false},
+      {kLungerBehaviour, false, 300, 0, 59, aimed, false},
+      {kLungerBehaviour, false, 300, 0, 60, aimed, true},
+      {kLungerBehaviour, false, 300, 0, 119, clockRestarted, false},
+      {kLungerBehaviour, false, 300, 0, 120, clockRestarted, true},
+      {kTurningHopperBehaviour, true, -300, 0, 30, turned, false},
+      {kTurningHopperBehaviour, true, -300, 0, 31, turned, true},
+      {kDistanceKeeperBehaviour, true, 223, 0, 1, backsOff, true},
+      {kDistanceKeeperBehaviour, true, 224, 0, 1, stands, true},
+      {kDistanceKeeperBehaviour, true, 288, 0, 1, stands, true},
+      {kDistanceKeeperBehaviour, true, 289, 0, 1, stands, false},
+      {kSteererBehaviour, false, 600, 0, 180, settles, false},
+      {kSteererBehaviour, false, 600, 0, 181, settles, true},
+      {kSteererBehaviour, false, 600, 0, 300, clockRestarted, false},
+      {kSteererBehaviour, false, 600, 0, 301, clockRestarted, true},
+      {kChangerBehaviour, false, 300, 0, 199, stopsAttacking, false},
+      {kChangerBehaviour, false, 300, 0, 200, stopsAttacking, true},
+      {kChangerBehaviour, false, 300, 0, 249, clockRestarted, false},
+      {kChangerBehaviour, false, 300, 0, 250, clockRestarted, true},
+  };
+  for (const Row& row : rows) {
+    EnterFloor(1, {{40, 42, 0}});
+    EnemyRecord& e = Hovering(0, row.type);
+    e.speed = 1.0;
+    if (row.grounded) e.flying = 0;
+    PlacePlayer(e.x + e.width / 2 + row.dx - kPlayerSpriteSize / 2);
+    player.y = e.y + row.dy;
+    const double startX = e.posX;
+    for (int frame = 0; frame < row.frames; ++frame) UpdateEnemyBehaviour(0);
+    EXPECT_EQ(row.holds(e, startX), row.expected)
+        << "type " << row.type << ", player " << row.dx << ", " << row.dy << " off, " << row.frames << " frames";
+  }
 }
 
 // The Butterfly (set 4, slot 6) drifts between heights all within the
