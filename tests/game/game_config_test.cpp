@@ -43,7 +43,6 @@ class GameFilesTest : public ::testing::Test {
 
 // Each read starts from values no file gives, so every one of them is read.
 TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
-  const std::vector<int> unchecked;
   const struct {
     const char* lines;  // nullptr: no file at all
     int windowMode, volume, no3D;
@@ -55,12 +54,6 @@ TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
       {"Screen mode=1\r\nVolume=100\r\nConfirm=9\r\nCancel=8\r\nJump=7\r\nShot=6\r\nShot Change=5\r\nDash=4\r\n"
        "Menu=3\r\nDon't use 3D Acceleration=1\r\n",
        0, 100, 1, {9, 8, 7, 6, 5, 4, 3}},
-      // A screen mode other than 1 is a window; bad volumes are safe.
-      {"Screen mode=2\r\nVolume=abc\r\n", 1, 0, 0, unchecked},
-      {"Screen mode=0\r\nVolume=99999\r\n", 1, 100, 0, unchecked},
-      {"Volume=99999999999999\r\n", 1, 100, 0, unchecked},
-      {"Volume=-20\r\n", 1, 0, 0, unchecked},
-      {"Volume=35 percent\r\n", 1, 35, 0, unchecked},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines != nullptr ? c.lines : "no file");
@@ -83,6 +76,62 @@ TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
     if (!c.buttons.empty()) {
       EXPECT_EQ(Buttons(), c.buttons);
     }
+  }
+}
+
+// Each key's value is taken only as a whole number in its range; anything
+// else is named on stderr and the key takes its default, so no file can leave
+// the title without a Confirm button or the volume past 100.
+TEST_F(GameFilesTest, ValuesOutsideTheirRangeAreNamedAndTakeTheKeysDefault) {
+  const std::string others[] = {"Screen mode=0", "Volume=50", "Confirm=9", "Cancel=8", "Jump=7", "Shot=6",
+                                "Shot Change=5", "Dash=4", "Menu=3", "Don't use 3D Acceleration=0"};
+  const auto live = [](const std::string& key) {
+    if (key == "Screen mode") return gameState.windowMode == 1 ? 0 : 1;
+    if (key == "Volume") return static_cast<int>(volumePercent);
+    if (key == "Confirm") return static_cast<int>(ButtonMap.confirm);
+    if (key == "Cancel") return static_cast<int>(ButtonMap.cancel);
+    if (key == "Shot") return static_cast<int>(ButtonMap.shot);
+    return static_cast<int>(no3DAcceleration);
+  };
+  const struct {
+    const char* key;
+    const char* text;
+    int value;
+    const char* refusedAs;  // "range; default" when named, else nullptr
+  } cases[] = {
+      {"Volume", "0", 0, nullptr},
+      {"Volume", "100", 100, nullptr},
+      {"Volume", "101", 80, "0..100; 80"},
+      {"Volume", "-1", 80, "0..100; 80"},
+      {"Volume", "99999999999", 80, "0..100; 80"},
+      {"Volume", "35 percent", 80, "0..100; 80"},
+      {"Volume", "", 80, "0..100; 80"},
+      {"Confirm", "0", 0, nullptr},
+      {"Confirm", "9", 9, nullptr},
+      {"Confirm", "10", 1, "0..9; 1"},
+      {"Confirm", "-7", 1, "0..9; 1"},
+      {"Cancel", "4000000000", 2, "0..9; 2"},
+      {"Shot", "abc", 3, "0..9; 3"},
+      {"Screen mode", "1", 1, nullptr},
+      {"Screen mode", "2", 0, "0..1; 0"},
+      {"Don't use 3D Acceleration", "-1", 0, "0..1; 0"},
+  };
+  const std::string path = folder_.Posix("save/config.ini");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    std::string lines;
+    for (const std::string& line : others) {
+      lines += line.compare(0, line.find('='), c.key) == 0 ? std::string(c.key) + "=" + c.text : line;
+      lines += "\r\n";
+    }
+    WriteConfig(lines);
+    testing::internal::CaptureStderr();
+    ReadConfigFile();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(live(c.key), c.value);
+    const std::string refusal = "veltrin: " + path + ": [Config] " + c.key + "=" + c.text +
+                                " is not a whole number in " + (c.refusedAs ? c.refusedAs : "") + " is used instead\n";
+    EXPECT_EQ(told, c.refusedAs == nullptr ? "" : refusal);
   }
 }
 

@@ -340,6 +340,45 @@ TEST_F(SaveFileTest, ARefusalIsToldOncePerStateOfTheFile) {
   EXPECT_EQ(told(), refused + "its checksum does not match\n") << "missing in between: told again";
 }
 
+// Whatever stands in a slot's place, its first refusal is told (a memory that
+// started out empty once matched a 0-byte file), and told once; a folder
+// shows as damaged, and a save over it fails saying so.
+TEST_F(SaveFileTest, EveryRefusedSlotIsToldOnceWhateverItsSizeOrKind) {
+  const std::string valid = ValidFile();
+  const std::string path = folder_.Posix("save/SaveData01.sav");
+  const struct {
+    const char* kind;
+    bool folder;
+    std::string bytes;
+    const char* fault;
+  } cases[] = {
+      {"0 bytes", false, "", "it ends early (truncated)"},
+      {"1 byte", false, "\x01", "it ends early (truncated)"},
+      {"all but the last byte", false, valid.substr(0, valid.size() - 1), "it ends early (truncated)"},
+      {"a folder", true, "", "it is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::filesystem::remove_all(path);
+    EXPECT_EQ(ReadSaveSlot(1), SlotContents::kEmpty);
+    if (c.folder) {
+      folder_.MakeFolder("save/SaveData01.sav");
+    } else {
+      WriteSlotBytes(1, c.bytes);
+    }
+    for (const bool first : {true, false}) {
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(ReadSaveSlot(1), SlotContents::kDamaged);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                first ? "veltrin: save file " + path + " refused: " + c.fault + "\n" : "");
+    }
+  }
+  std::string failure;
+  SaveTold(0, &failure);
+  EXPECT_EQ(failure, "access is denied");
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
 // A copy of a damaged slot is never overwritten: each new damage takes the
 // next free name, the same bytes are not copied twice, and past the last
 // name the save goes ahead saying no copy was kept.
