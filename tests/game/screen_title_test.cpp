@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -255,6 +256,58 @@ TEST_F(TitleScreenTest, SlotWindowTakesCancelDuringItsZoom) {
     EXPECT_EQ(gameState.saveSlot, 0);
     EXPECT_EQ(TitleStartRequest, 0);
     EXPECT_EQ(gameState.scene, kSceneTitle);
+  }
+}
+
+// A Save Settings the disk refuses is not taken for a save: the window stays
+// open saying why, stderr names the file, the old file is kept, and Cancel on
+// that row then closes without saving.
+TEST_F(TitleScreenTest, SaveSettingsThatFailsSaysWhyAndKeepsTheWindowOpen) {
+  const std::string old = "[Config]\r\nVolume=40\r\n";
+  const struct {
+    const char* how;
+    void (*refuse)(const std::string& save);
+    const char* why;  // nullptr: the save is made
+  } cases[] = {
+      {"the folder as it is", [](const std::string&) {}, nullptr},
+      {"no save folder", [](const std::string& save) { std::filesystem::remove_all(save); }, "the save folder is missing"},
+      {"a folder named config.ini",
+       [](const std::string& save) {
+         std::filesystem::remove(save + "/config.ini");
+         std::filesystem::create_directory(save + "/config.ini");
+       },
+       "access is denied"},
+  };
+  StartAtTitle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove_all(Path("save"));
+    data_.Write("save/config.ini", old);
+    Move(plat::VK_DOWN, 3);
+    Hold({kButton0});
+    Frames(16);
+    Move(plat::VK_UP);  // row 0 wraps to "Save Settings"
+    ASSERT_EQ(DialogCursor.row, 9);
+    c.refuse(Path("save"));
+    testing::internal::CaptureStderr();
+    Hold({kButton0});
+    const std::string told = testing::internal::GetCapturedStderr();
+    if (c.why == nullptr) {
+      EXPECT_EQ(told, "");
+      EXPECT_EQ(WindowState, 2);
+    } else {
+      EXPECT_EQ(told, "veltrin: could not save the settings to " + Path("save/config.ini") + ": " + c.why +
+                          "; the previous settings are kept\n");
+      Frames(20);
+      EXPECT_EQ(WindowState, 1) << "the window stays open";
+      EXPECT_EQ(gameState.saveSlot, 4);
+      Hold({kButton1});
+      EXPECT_EQ(WindowState, 2) << "Cancel on the row closes it unsaved";
+    }
+    Frames(16);
+    EXPECT_EQ(gameState.saveSlot, 0);
+    Move(plat::VK_UP, 3);
+    ASSERT_EQ(MenuCursor.row, 0);
   }
 }
 
