@@ -24,6 +24,7 @@
 #include "game/screens.h"
 #include "game/title_windows.h"
 #include "graphics/graph_handles.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "sound/sound_play.h"
 #include "tests/game/frame_keys.h"
@@ -214,6 +215,44 @@ TEST_F(TitleScreenTest, CursorSlidesWrapsIgnoresConfirmMidSlideAndQuits) {
   EXPECT_EQ(MenuCursor.y, 420);
   EXPECT_EQ(gameState.saveSlot, 5);
   EXPECT_EQ(gameState.quitRequested, 1);
+}
+
+// A tap moves the cursor one row however long the frames around it took: a
+// held direction moves again only when the slide's 8 frames have passed with
+// it still held, and a press let go between two frames counts once.
+TEST_F(TitleScreenTest, AnUpTapMovesOneRowWhateverTheFramesAroundItTook) {
+  constexpr std::uint64_t kMillisecond = 1000000;
+  const struct {
+    const char* tap;
+    int heldFrames;        // frames run with Up down
+    int slowFrame;         // the held frame that took long, -1 none
+    std::uint64_t slowMs;  // how long it took
+    int rows;
+  } cases[] = {
+      {"let go before the next frame", 0, -1, 0, 1},
+      {"let go during a 300 ms wait", 0, 0, 300, 1},
+      {"one frame", 1, -1, 0, 1},
+      {"one frame that took 500 ms", 1, 0, 500, 1},
+      {"8 frames, the 2nd of 200 ms", 8, 1, 200, 1},
+      {"8 frames, the last of 1 s", 8, 7, 1000, 1},
+      {"9 frames", 9, -1, 0, 2},
+      {"17 frames, the 9th of 300 ms", 17, 8, 300, 3},
+  };
+  StartAtTitle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tap);
+    const int before = MenuCursor.row;
+    Press(plat::VK_UP, true);
+    if (c.heldFrames == 0) plat::AdvanceVirtualTime(c.slowMs * kMillisecond);
+    for (int frame = 0; frame < c.heldFrames; ++frame) {
+      if (frame == c.slowFrame) plat::AdvanceVirtualTime(c.slowMs * kMillisecond);
+      RunFrame();
+    }
+    Press(plat::VK_UP, false);
+    Frames(24);
+    ASSERT_EQ(MenuCursor.moving, 0);
+    EXPECT_EQ((before - MenuCursor.row + 5) % 5, c.rows);
+  }
 }
 
 TEST_F(TitleScreenTest, SlotWindowCancelReturnsToTheMenuAndReleasesItsPictures) {
