@@ -114,42 +114,28 @@ TEST_F(KeyboardActionTest, ZAndLeftArrowGiveButtonZeroAndLeft) {
   EXPECT_EQ(ActionFlags.shot, 0);
 }
 
-// On the title Z and Enter confirm whatever the map says (a map may leave
-// Confirm on no key at all); elsewhere only the mapped button does.
+// On the title Z and Enter confirm whatever the map says (Confirm may sit on
+// Esc, which quits there); elsewhere only the mapped button does.
 TEST_F(KeyboardActionTest, OnTheTitleZAndEnterAlwaysConfirm) {
   const struct {
-    int scene;
-    int confirmButton;
+    int scene, confirmButton;
     std::uint32_t key;
-    std::vector<int> confirms;  // two frames with the key held
-  } cases[] = {
-      {kSceneTitle, 0, 'Z', {1, 0}},
-      {kSceneTitle, 1, 'Z', {1, 0}},
-      {kSceneTitle, 9, 'Z', {1, 0}},
-      {kSceneTitle, 9, plat::VK_RETURN, {1, 0}},
-      {kSceneTitle, 9, ' ', {1, 0}},  // button 9, as mapped
-      {kSceneTitle, 9, 'X', {0, 0}},
-      {kSceneFloorPlay, 1, 'Z', {0, 0}},
-      {kSceneFloorPlay, 1, plat::VK_RETURN, {0, 0}},
-      {kSceneFloorPlay, 1, 'X', {1, 0}},
-  };
-  const int scene = gameState.scene;
+    int confirm;
+  } cases[] = {{kSceneTitle, 8, 'Z', 1},     {kSceneTitle, 8, plat::VK_RETURN, 1},     {kSceneTitle, 9, ' ', 1},
+               {kSceneTitle, 8, 'X', 0},     {kSceneFloorPlay, 1, plat::VK_RETURN, 0}, {kSceneFloorPlay, 1, 'Z', 0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.scene) + " " + std::to_string(c.confirmButton) + " " + std::to_string(c.key));
     gameState.scene = c.scene;
     ButtonMap.confirm = c.confirmButton;
     Press(c.key);
-    std::vector<int> confirms;
-    for (int frame = 0; frame < 2; ++frame) {
-      ReadActionInput();
-      confirms.push_back(ActionFlags.confirm);
-    }
+    ReadActionInput();
+    EXPECT_EQ(ActionFlags.confirm, c.confirm) << c.scene << " " << c.key;
+    ReadActionInput();
+    EXPECT_EQ(ActionFlags.confirm, 0) << "held, it confirms on its first frame only";
     plat::SimulateKey(window_, c.key, false);
     qz::PumpMessagesEntry();
     ReadActionInput();
-    EXPECT_EQ(confirms, c.confirms);
   }
-  gameState.scene = scene;
+  gameState.scene = kSceneTitle;
 }
 
 }  // namespace

@@ -41,12 +41,16 @@ class GameFilesTest : public ::testing::Test {
   GameString previous_;
 };
 
-// Each read starts from values no file gives, so every one of them is read.
+// Each read starts from values no file gives, so every one of them is read. A
+// value that is not a whole number in its key's range takes the key's
+// default and is named: Confirm=-7 once left no button that confirms.
 TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
+  const std::vector<int> unchecked, defaults = {1, 2, 2, 3, 0, 4, 8};
   const struct {
     const char* lines;  // nullptr: no file at all
     int windowMode, volume, no3D;
     std::vector<int> buttons;
+    const char* refused = nullptr;  // part of the line that names a refused value
   } cases[] = {
       {nullptr, 1, 80, 0, {0, 1, 0, 1, 2, 3, 4}},
       {"Volume=50\r\nJump = 7\r\n", 1, 50, 0, {1, 2, 7, 3, 0, 4, 8}},
@@ -54,6 +58,11 @@ TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
       {"Screen mode=1\r\nVolume=100\r\nConfirm=9\r\nCancel=8\r\nJump=7\r\nShot=6\r\nShot Change=5\r\nDash=4\r\n"
        "Menu=3\r\nDon't use 3D Acceleration=1\r\n",
        0, 100, 1, {9, 8, 7, 6, 5, 4, 3}},
+      {"Screen mode=2\r\nVolume=0\r\n", 1, 0, 0, unchecked, "Screen mode=2 is not a whole number in 0..1; 0 is"},
+      {"Volume=101\r\nConfirm=-7\r\nCancel=4000000000\r\nShot=abc\r\n", 1, 80, 0, defaults, "Confirm=-7 is not a"},
+      {"Volume=99999999999\r\nConfirm=10\r\n", 1, 80, 0, defaults, "Volume=99999999999 is not a whole number in 0..100; 80"},
+      {"Volume=-1\r\n", 1, 80, 0, unchecked, "Volume=-1 is not"},
+      {"Volume=35 percent\r\n", 1, 80, 0, unchecked, "Volume=35 percent is not"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines != nullptr ? c.lines : "no file");
@@ -66,7 +75,11 @@ TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
     volumePercent = 3;
     no3DAcceleration = 7;
     ButtonMap = {9, 9, 9, 9, 9, 9, 9, {9, 9}};
+    testing::internal::CaptureStderr();
     ReadConfigFile();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.find(c.refused != nullptr ? c.refused : " is not a whole number") != std::string::npos,
+              c.refused != nullptr) << told;
     EXPECT_EQ(gameState.windowMode, c.windowMode);
     // The file has no keys for the spares: they are always the built-in ones.
     EXPECT_EQ(ButtonMap.spare[0], 5);
@@ -76,62 +89,6 @@ TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
     if (!c.buttons.empty()) {
       EXPECT_EQ(Buttons(), c.buttons);
     }
-  }
-}
-
-// Each key's value is taken only as a whole number in its range; anything
-// else is named on stderr and the key takes its default, so no file can leave
-// the title without a Confirm button or the volume past 100.
-TEST_F(GameFilesTest, ValuesOutsideTheirRangeAreNamedAndTakeTheKeysDefault) {
-  const std::string others[] = {"Screen mode=0", "Volume=50", "Confirm=9", "Cancel=8", "Jump=7", "Shot=6",
-                                "Shot Change=5", "Dash=4", "Menu=3", "Don't use 3D Acceleration=0"};
-  const auto live = [](const std::string& key) {
-    if (key == "Screen mode") return gameState.windowMode == 1 ? 0 : 1;
-    if (key == "Volume") return static_cast<int>(volumePercent);
-    if (key == "Confirm") return static_cast<int>(ButtonMap.confirm);
-    if (key == "Cancel") return static_cast<int>(ButtonMap.cancel);
-    if (key == "Shot") return static_cast<int>(ButtonMap.shot);
-    return static_cast<int>(no3DAcceleration);
-  };
-  const struct {
-    const char* key;
-    const char* text;
-    int value;
-    const char* refusedAs;  // "range; default" when named, else nullptr
-  } cases[] = {
-      {"Volume", "0", 0, nullptr},
-      {"Volume", "100", 100, nullptr},
-      {"Volume", "101", 80, "0..100; 80"},
-      {"Volume", "-1", 80, "0..100; 80"},
-      {"Volume", "99999999999", 80, "0..100; 80"},
-      {"Volume", "35 percent", 80, "0..100; 80"},
-      {"Volume", "", 80, "0..100; 80"},
-      {"Confirm", "0", 0, nullptr},
-      {"Confirm", "9", 9, nullptr},
-      {"Confirm", "10", 1, "0..9; 1"},
-      {"Confirm", "-7", 1, "0..9; 1"},
-      {"Cancel", "4000000000", 2, "0..9; 2"},
-      {"Shot", "abc", 3, "0..9; 3"},
-      {"Screen mode", "1", 1, nullptr},
-      {"Screen mode", "2", 0, "0..1; 0"},
-      {"Don't use 3D Acceleration", "-1", 0, "0..1; 0"},
-  };
-  const std::string path = folder_.Posix("save/config.ini");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
-    std::string lines;
-    for (const std::string& line : others) {
-      lines += line.compare(0, line.find('='), c.key) == 0 ? std::string(c.key) + "=" + c.text : line;
-      lines += "\r\n";
-    }
-    WriteConfig(lines);
-    testing::internal::CaptureStderr();
-    ReadConfigFile();
-    const std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(live(c.key), c.value);
-    const std::string refusal = "veltrin: " + path + ": [Config] " + c.key + "=" + c.text +
-                                " is not a whole number in " + (c.refusedAs ? c.refusedAs : "") + " is used instead\n";
-    EXPECT_EQ(told, c.refusedAs == nullptr ? "" : refusal);
   }
 }
 

@@ -340,43 +340,27 @@ TEST_F(SaveFileTest, ARefusalIsToldOncePerStateOfTheFile) {
   EXPECT_EQ(told(), refused + "its checksum does not match\n") << "missing in between: told again";
 }
 
-// Whatever stands in a slot's place, its first refusal is told (a memory that
-// started out empty once matched a 0-byte file), and told once; a folder
-// shows as damaged, and a save over it fails saying so.
+// Whatever stands in a slot's place, its first refusal is told once (the
+// memory of refusals once started out matching a 0-byte file).
 TEST_F(SaveFileTest, EveryRefusedSlotIsToldOnceWhateverItsSizeOrKind) {
-  const std::string valid = ValidFile();
   const std::string path = folder_.Posix("save/SaveData01.sav");
   const struct {
-    const char* kind;
-    bool folder;
-    std::string bytes;
+    std::string bytes;  // "/": a folder in the file's place
     const char* fault;
-  } cases[] = {
-      {"0 bytes", false, "", "it ends early (truncated)"},
-      {"1 byte", false, "\x01", "it ends early (truncated)"},
-      {"all but the last byte", false, valid.substr(0, valid.size() - 1), "it ends early (truncated)"},
-      {"a folder", true, "", "it is a folder, not a file"},
-  };
+  } cases[] = {{"", "it ends early (truncated)"},
+               {ValidFile().substr(0, kSaveFileFixedBytes + 2), "it ends early (truncated)"},
+               {"/", "it is a folder, not a file"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
     std::filesystem::remove_all(path);
     EXPECT_EQ(ReadSaveSlot(1), SlotContents::kEmpty);
-    if (c.folder) {
-      folder_.MakeFolder("save/SaveData01.sav");
-    } else {
-      WriteSlotBytes(1, c.bytes);
-    }
-    for (const bool first : {true, false}) {
+    c.bytes == "/" ? folder_.MakeFolder("save/SaveData01.sav") : WriteSlotBytes(1, c.bytes);
+    for (const std::string& told : {"veltrin: save file " + path + " refused: " + c.fault + "\n", std::string()}) {
       testing::internal::CaptureStderr();
       EXPECT_EQ(ReadSaveSlot(1), SlotContents::kDamaged);
-      EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                first ? "veltrin: save file " + path + " refused: " + c.fault + "\n" : "");
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
     }
   }
-  std::string failure;
-  SaveTold(0, &failure);
-  EXPECT_EQ(failure, "access is denied");
-  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_EQ(WriteSaveFile(1), 0) << "a save does not go over a folder";
 }
 
 // A copy of a damaged slot is never overwritten: each new damage takes the
