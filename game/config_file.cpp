@@ -55,9 +55,15 @@ constexpr int kLastButton = kActionButtonCount - 1;
 
 // In the order the window writes them.
 constexpr ConfigKey kConfigKeys[kConfigKeyCount] = {
-    {"Screen mode", 0, 0, 1},        {"Volume", kBuiltInVolume, 0, 100}, {"Confirm", 1, 0, kLastButton},
-    {"Cancel", 2, 0, kLastButton},   {"Jump", 2, 0, kLastButton},        {"Shot", 3, 0, kLastButton},
-    {"Shot Change", 0, 0, kLastButton}, {"Dash", 4, 0, kLastButton},     {"Menu", 8, 0, kLastButton},
+    {"Screen mode", 0, 0, 1},
+    {"Volume", kBuiltInVolume, 0, 100},
+    {"Confirm", 1, 0, kLastButton},
+    {"Cancel", 2, 0, kLastButton},
+    {"Jump", 2, 0, kLastButton},
+    {"Shot", 3, 0, kLastButton},
+    {"Shot Change", 0, 0, kLastButton},
+    {"Dash", 4, 0, kLastButton},
+    {"Menu", 8, 0, kLastButton},
     {"Don't use 3D Acceleration", 0, 0, 1},
 };
 
