@@ -11,16 +11,6 @@ namespace {
 
 std::string TemporaryOf(const char* path) { return std::string(path) + ".tmp"; }
 
-FileReplaceError ErrorOfLastCall() {
-  switch (plat::GetLastError()) {
-    case plat::ERROR_DISK_FULL: return FileReplaceError::kDiskFull;
-    case plat::ERROR_ACCESS_DENIED: return FileReplaceError::kAccessDenied;
-    case plat::ERROR_FILE_NOT_FOUND:
-    case plat::ERROR_PATH_NOT_FOUND: return FileReplaceError::kNoFolder;
-    default: return FileReplaceError::kWriteFailed;
-  }
-}
-
 bool WriteAll(plat::Handle file, const void* bytes, std::size_t size) {
   const auto* at = static_cast<const std::uint8_t*>(bytes);
   for (std::size_t done = 0; done < size;) {
@@ -46,6 +36,16 @@ bool WriteTemporary(const std::string& temporary, const void* bytes, std::size_t
 
 }  // namespace
 
+FileReplaceError ErrorOfLastFileWrite() {
+  switch (plat::GetLastError()) {
+    case plat::ERROR_DISK_FULL: return FileReplaceError::kDiskFull;
+    case plat::ERROR_ACCESS_DENIED: return FileReplaceError::kAccessDenied;
+    case plat::ERROR_FILE_NOT_FOUND:
+    case plat::ERROR_PATH_NOT_FOUND: return FileReplaceError::kNoFolder;
+    default: return FileReplaceError::kWriteFailed;
+  }
+}
+
 int ReplaceFileBytes(const char* path, const void* bytes, std::size_t size, FileReplaceError* error) {
   if (error != nullptr) *error = FileReplaceError::kNone;
   if (path == nullptr || path[0] == '\0' || (bytes == nullptr && size > 0)) {
@@ -57,7 +57,7 @@ int ReplaceFileBytes(const char* path, const void* bytes, std::size_t size, File
       plat::MoveFileExA(temporary.c_str(), path, plat::MOVEFILE_REPLACE_EXISTING | plat::MOVEFILE_WRITE_THROUGH) != 0) {
     return 0;
   }
-  const FileReplaceError reason = ErrorOfLastCall();
+  const FileReplaceError reason = ErrorOfLastFileWrite();
   plat::DeleteFileA(temporary.c_str());
   if (error != nullptr) *error = reason;
   return -1;

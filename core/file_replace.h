@@ -11,6 +11,9 @@ namespace qz {
 // Why a replacement failed, in the terms a player can act on.
 enum class FileReplaceError { kNone, kDiskFull, kAccessDenied, kNoFolder, kWriteFailed };
 
+// Why the calling thread's last failed file write failed (a replacement here,
+// or a profile key write).
+FileReplaceError ErrorOfLastFileWrite();
 // Replaces the file at the library-form path with the bytes: 0 when the new
 // file is on the disk, -1 when not (the old file kept, the temporary removed,
 // the reason in *error when asked).

@@ -3,6 +3,7 @@
 // its own latches.
 #include "game/action_input.h"
 
+#include "game/game_state.h"
 #include "input/pad_input.h"
 
 std::uint32_t padState = 0;
@@ -20,6 +21,16 @@ namespace {
 
 // Joypad 1 with the keyboard merged into it.
 constexpr int kPadOneWithKeyboard = qz::kPadWithKeyboard | 1;
+// What confirms on the title whatever the button map says, so a map that
+// leaves Confirm on no reachable key can still be mended there: button 0 (Z
+// in the library's key assignment) and Return, whose key code the numeric
+// pad's Enter shares.
+constexpr int kTitleConfirmButton = 0;
+constexpr int kReturnKey = 0x1C;
+
+bool TitleConfirmHeld(std::uint32_t pad) {
+  return (pad & (1u << (kPadButtonShift + kTitleConfirmButton))) != 0 || qz::TestKeyDown(kReturnKey) == 1;
+}
 
 // Keeps flag only on the first frame the button is seen.
 void FirstFrameOnly(std::int32_t& flag, std::int32_t& latch) {
@@ -36,14 +47,15 @@ void FirstFrameOnly(std::int32_t& flag, std::int32_t& latch) {
 
 void ReadActionInput() {
   padState = qz::GetPadInputBits(kPadOneWithKeyboard);
-  DeriveActionFlags(padState);
+  DeriveActionFlags(padState, gameState.scene == kSceneTitle && TitleConfirmHeld(padState));
 }
 
-void DeriveActionFlags(std::uint32_t pad) {
+void DeriveActionFlags(std::uint32_t pad, bool confirmHeld) {
   ActionFlags = ActionFlagSet{};
   for (int n = 0; n < kActionButtonCount; ++n) {
     if ((pad & (1u << (kPadButtonShift + n))) != 0) MapButtonToAction(n);
   }
+  if (confirmHeld) ActionFlags.confirm = 1;
   FirstFrameOnly(ActionFlags.confirm, confirmLatch);
   FirstFrameOnly(ActionFlags.cancel, cancelLatch);
 }

@@ -41,10 +41,12 @@ extern std::int32_t confirmLatch, cancelLatch;
 // Read and cleared by the player's update.
 extern std::int32_t jumpLatch, shotLatch, shotChangeLatch, dashLatch, dashBlock;
 
-// Reads the pad word of joypad 1 with the keyboard and derives the flags.
+// Reads the pad word of joypad 1 with the keyboard and derives the flags. On
+// the title, Z (button 0) and Enter confirm as well, whatever the button map.
 void ReadActionInput();
-// The flags of one frame's pad word, with the Confirm and Cancel edges.
-void DeriveActionFlags(std::uint32_t pad);
+// The flags of one frame's pad word, with the Confirm and Cancel edges;
+// confirmHeld counts as the Confirm button held.
+void DeriveActionFlags(std::uint32_t pad, bool confirmHeld = false);
 // Sets the flags of the actions configured to button n: Confirm and Cancel
 // independently, then only the first of the five play actions.
 void MapButtonToAction(int n);

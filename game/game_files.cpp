@@ -8,3 +8,12 @@ int CanOpenFile(GameString path) {
   qz::FileAccessClose(file);
   return 1;
 }
+
+const char* DescribeWriteFailure(qz::FileReplaceError error) {
+  switch (error) {
+    case qz::FileReplaceError::kDiskFull: return "the disk is full";
+    case qz::FileReplaceError::kAccessDenied: return "access is denied";
+    case qz::FileReplaceError::kNoFolder: return "the save folder is missing";
+    default: return "the disk refused the write";
+  }
+}

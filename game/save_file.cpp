@@ -230,16 +230,6 @@ void PairLiveFields(Record& r, Copy copy) {
   copy(r.playTimeMs, gameState.playTimeMs);
 }
 
-// A few words on why a replacement failed, for the player.
-const char* DescribeReplaceError(qz::FileReplaceError error) {
-  switch (error) {
-    case qz::FileReplaceError::kDiskFull: return "the disk is full";
-    case qz::FileReplaceError::kAccessDenied: return "access is denied";
-    case qz::FileReplaceError::kNoFolder: return "the save folder is missing";
-    default: return "the disk refused the write";
-  }
-}
-
 // The slot file's bytes, one byte more than the longest file so nothing valid
 // is cut off; false when it cannot be opened.
 bool ReadSlotBytes(const GameString& path, std::vector<std::uint8_t>* bytes) {
@@ -291,13 +281,30 @@ void KeepDamagedSlot(const GameString& path) {
                       DiskFileName(copyPath).c_str());
   } else {
     ReportGameProblem("the damaged save %s is overwritten without a copy: %s", DiskFileName(path).c_str(),
-                      DescribeReplaceError(error));
+                      DescribeWriteFailure(error));
   }
 }
 
 // The bytes last refused of each slot file by its path, so one damage is told
-// once however often the title reads it; emptied when the file reads otherwise.
+// once however often the title reads it; a path is here only while its file
+// is refused, so a first refusal is told whatever the file holds (0 bytes too).
 std::map<std::string, std::vector<std::uint8_t>> refusedSlotBytes;
+
+// Whether something that is not a file (a folder) stands at the path.
+bool IsFolder(const GameString& path) {
+  qz::FindRecord record{};
+  const qz::FindHandle search = qz::FileAccessFindFirst(path.c_str(), &record);
+  if (search == -1) return false;
+  qz::FileAccessFindClose(search);
+  return record.isDirectory != 0;
+}
+
+// Tells a refusal unless the same bytes were refused last time.
+void ReportRefusal(const GameString& path, std::vector<std::uint8_t> bytes, const char* fault) {
+  const auto [entry, first] = refusedSlotBytes.try_emplace(path.c_str(), bytes);
+  if (first || entry->second != bytes) ReportGameProblem("save file %s refused: %s", DiskFileName(path).c_str(), fault);
+  entry->second = std::move(bytes);
+}
 
 }  // namespace
 
@@ -343,7 +350,7 @@ int WriteSaveFile(int slot, std::string* failure) {
   const std::vector<std::uint8_t> bytes = EncodeSaveRecord(CaptureSaveRecord());
   qz::FileReplaceError error = qz::FileReplaceError::kNone;
   if (qz::ReplaceFileBytes(path.c_str(), bytes.data(), bytes.size(), &error) == 0) return 1;
-  const char* why = DescribeReplaceError(error);
+  const char* why = DescribeWriteFailure(error);
   ReportGameProblem("could not save to %s: %s; the previous save is kept", DiskFileName(path).c_str(), why);
   if (failure != nullptr) *failure = why;
   return 0;
@@ -352,19 +359,22 @@ int WriteSaveFile(int slot, std::string* failure) {
 SlotContents ReadSaveSlot(int slot) {
   const GameString path = SaveDataFile(slot);
   std::vector<std::uint8_t> bytes;
-  std::vector<std::uint8_t>& refused = refusedSlotBytes[path.c_str()];
+  if (IsFolder(path)) {
+    ReportRefusal(path, {}, "it is a folder, not a file");
+    ResetNewGame();
+    return SlotContents::kDamaged;
+  }
   if (!ReadSlotBytes(path, &bytes)) {
-    refused.clear();
+    refusedSlotBytes.erase(path.c_str());
     return SlotContents::kEmpty;
   }
   SaveRecord record{};
   if (const char* fault = SaveFileFault(bytes.data(), bytes.size(), &record); fault[0] != '\0') {
-    if (bytes != refused) ReportGameProblem("save file %s refused: %s", DiskFileName(path).c_str(), fault);
-    refused = std::move(bytes);
+    ReportRefusal(path, std::move(bytes), fault);
     ResetNewGame();
     return SlotContents::kDamaged;
   }
-  refused.clear();
+  refusedSlotBytes.erase(path.c_str());
   ApplySaveRecord(record);
   gameState.tickAtStart = plat::GetTickCount();
   player.posX = player.x;

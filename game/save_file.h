@@ -68,8 +68,9 @@ int WriteSaveFile(int slot, std::string* failure = nullptr);
 // What reading a slot found.
 enum class SlotContents { kEmpty, kSaved, kDamaged };
 // Loads slot 1..3 into the live progress. A missing file is kEmpty and changes
-// nothing; a damaged one resets a new game and is named on stderr with why,
-// once for as long as the file holds the same bytes.
+// nothing; a damaged one (of any size, or a folder in the file's place) resets
+// a new game and is named on stderr with why, once for as long as the file
+// holds the same bytes.
 SlotContents ReadSaveSlot(int slot);
 // ReadSaveSlot as 1 when the slot loaded, else 0.
 int ReadSaveFile(int slot);

@@ -11,12 +11,10 @@
 #include "game/color_text.h"
 #include "game/config_file.h"
 #include "game/game_assets.h"
-#include "game/game_paths.h"
 #include "game/game_state.h"
 #include "game/music.h"
 #include "game/screen_state.h"
 #include "graphics/draw_graph.h"
-#include "platform/profile.h"
 
 namespace {
 
@@ -115,6 +113,7 @@ constexpr int kVolumeRow = 1;
 constexpr int kFirstBindingRow = 2;
 constexpr int kLastBindingRow = 8;
 constexpr int kSaveRow = 9;
+constexpr const char* kUnsavedLabel = "Save Settings (Cancel: close unsaved)";
 
 // ButtonMap's entries in the rows' order (index 0..6), then the two spares.
 constexpr int kButtonEntries = 9;
@@ -125,6 +124,10 @@ std::int32_t* ButtonEntry(int index) {
   return index < 7 ? &(ButtonMap.*kEntries[index]) : &ButtonMap.spare[index - 7];
 }
 
+// Why the last Save Settings failed, "" when it did not: the window stays
+// open showing it, and Cancel on that row then closes without saving.
+std::string settingsNotSaved;
+
 int LabelY(int row) { return kConfigWindow.firstCursorY - 4 + kRowPitch * row; }
 
 void DrawConfigRows() {
@@ -132,11 +135,15 @@ void DrawConfigRows() {
     const char* label = row != 0                      ? kConfigLabels[row]
                         : gameState.windowMode == 1 ? "Window (requires restart)"
                                                     : "Fullscreen (requires restart)";
-    DrawColorText(kLabelX, LabelY(row), GameString(label), kTextWhite);
+    DrawColorText(kLabelX, LabelY(row), GameString(row == kSaveRow && !settingsNotSaved.empty() ? kUnsavedLabel : label),
+                  kTextWhite);
     if (row == kVolumeRow) DrawColorText(kValueX, LabelY(row), MakeConfigValueText(10), kTextWhite);
     if (row >= kFirstBindingRow && row <= kLastBindingRow) {
       DrawColorText(kValueX, LabelY(row), MakeConfigValueText(row - kFirstBindingRow), kTextWhite);
     }
+  }
+  if (!settingsNotSaved.empty()) {
+    DrawColorText(kLabelX, LabelY(kSaveRow + 1), GameString(("NOT SAVED: " + settingsNotSaved).c_str()), kTextWhite);
   }
 }
 
@@ -158,21 +165,20 @@ void BindHeldButton(int index) {
   if (*entry != before) PlaySoundEffect(kSeOk);
 }
 
-void WriteConfigKey(const GameString& path, const char* key, int value) {
-  plat::WritePrivateProfileStringA("Config", key, std::to_string(value).c_str(), path.c_str());
+void CloseConfigWindow() {
+  WindowState = 2;
+  PlaySoundEffect(kSeWindowClose);
 }
 
 void SaveSettingsAndClose() {
   ApplyVolume(volumePercent, 1);
-  WindowState = 2;
   PlaySoundEffect(kSeOk);
-  const GameString path = GamePath("\\save\\config.ini");
-  WriteConfigKey(path, "Screen mode", gameState.windowMode == 1 ? 0 : 1);
-  WriteConfigKey(path, "Volume", volumePercent);
-  constexpr const char* kButtonKeys[] = {"Confirm", "Cancel", "Jump", "Shot", "Shot Change", "Dash", "Menu"};
-  for (int i = 0; i < 7; ++i) WriteConfigKey(path, kButtonKeys[i], *ButtonEntry(i));
-  WriteConfigKey(path, "Don't use 3D Acceleration", no3DAcceleration);
-  PlaySoundEffect(kSeWindowClose);
+  settingsNotSaved = WriteConfigFile();
+  if (settingsNotSaved.empty()) {
+    CloseConfigWindow();
+  } else {
+    PlaySoundEffect(kSeCansel);
+  }
 }
 
 void HandleConfigRow() {
@@ -190,6 +196,9 @@ void HandleConfigRow() {
     BindHeldButton(row - kFirstBindingRow);
   } else if (row == kSaveRow && ActionFlags.confirm != 0) {
     SaveSettingsAndClose();
+  } else if (row == kSaveRow && ActionFlags.cancel != 0 && !settingsNotSaved.empty()) {
+    PlaySoundEffect(kSeOk);
+    CloseConfigWindow();
   }
 }
 
@@ -230,7 +239,10 @@ void UpdateSlotChoiceWindow(bool slotDamaged) {
 
 void UpdateConfigWindow() {
   switch (WindowState) {
-    case 0: OpenWindowFrame(kConfigWindow, ConfigOpeningZoom); break;
+    case 0:
+      if (WindowFrame == 0) settingsNotSaved.clear();
+      OpenWindowFrame(kConfigWindow, ConfigOpeningZoom);
+      break;
     case 1:
       DrawOpenWindow(kConfigWindow);
       DrawConfigRows();
@@ -245,6 +257,5 @@ void UpdateConfigWindow() {
 GameString MakeConfigValueText(int index) {
   if (index >= 10) return GameString(std::to_string(volumePercent).c_str());
   if (index < 0 || index >= kButtonEntries) return GameString("");
-  // Widened: a configuration file may hold any number as a button.
-  return GameString((std::to_string(std::int64_t{*ButtonEntry(index)} + 1) + " ").c_str());
+  return GameString((std::to_string(*ButtonEntry(index) + 1) + " ").c_str());
 }

@@ -9,7 +9,9 @@
 // damaged slot's Continue is greyed and refused (with the cancel sound), so
 // only New Game, chosen, replaces it.
 void UpdateSlotChoiceWindow(bool slotDamaged);
-// While the save-slot field is 4; "Save Settings" writes "\save\config.ini".
+// While the save-slot field is 4; "Save Settings" writes "\save\config.ini"
+// and closes. A save that fails keeps the window open saying why ("NOT SAVED:
+// ..."), and Cancel on that row then closes it without saving.
 void UpdateConfigWindow();
 // Index 10 or more: the volume; 0..8: button ButtonMap[index] + 1 and a blank
 // (the rows' seven, then the two spares); any other index: "".

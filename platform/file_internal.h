@@ -26,6 +26,10 @@ class FileObject : public KernelObject {
   int fd_;
 };
 
+// Records the Windows reason for errno as GetLastError and returns FALSE for
+// chaining.
+BOOL FailWithErrno(int error);
+
 // ResolvePosixPath for a path already in POSIX form.
 std::string ResolveConvertedPath(std::string posix);
 

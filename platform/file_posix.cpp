@@ -20,7 +20,8 @@ namespace {
 
 thread_local std::uint32_t tLastError = 0;
 
-// Records the Windows reason for errno and returns FALSE for chaining.
+}  // namespace
+
 BOOL FailWithErrno(int error) {
   switch (error) {
     case ENOENT: tLastError = ERROR_FILE_NOT_FOUND; break;
@@ -37,6 +38,8 @@ BOOL FailWithErrno(int error) {
   }
   return FALSE;
 }
+
+namespace {
 
 BOOL Fail(std::uint32_t error) {
   tLastError = error;

@@ -137,15 +137,24 @@ enum class ReadResult { kRead, kMissing, kFailed };
 
 ReadResult ReadWholeFile(const std::string& posix, std::string* text, mode_t* mode) {
   text->clear();
-  if (posix.empty()) return ReadResult::kFailed;
+  if (posix.empty()) {
+    FailWithErrno(ENOENT);
+    return ReadResult::kFailed;
+  }
   int fd;
   do {
     fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadResult::kMissing;
+    FailWithErrno(errno);
+    return ReadResult::kFailed;
+  }
   struct stat status;
   ReadResult result = ReadResult::kRead;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  const bool stated = ::fstat(fd, &status) == 0;
+  if (!stated || !S_ISREG(status.st_mode)) {
+    FailWithErrno(stated ? EISDIR : errno);
     result = ReadResult::kFailed;
   } else {
     if (mode != nullptr) *mode = status.st_mode & 07777;
@@ -153,7 +162,10 @@ ReadResult ReadWholeFile(const std::string& posix, std::string* text, mode_t* mo
     for (;;) {
       const ssize_t got = ::read(fd, chunk, sizeof(chunk));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) result = ReadResult::kFailed;
+      if (got < 0) {
+        FailWithErrno(errno);
+        result = ReadResult::kFailed;
+      }
       if (got <= 0) break;
       text->append(chunk, static_cast<std::size_t>(got));
     }
@@ -223,11 +235,14 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   return updated;
 }
 
+// False with errno set when the text is not all written; a write that takes
+// nothing has run out of room.
 bool WriteAll(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
     if (put < 0 && errno == EINTR) continue;
+    if (put == 0) errno = ENOSPC;
     if (put <= 0) return false;
     done += static_cast<std::size_t>(put);
   }
@@ -253,10 +268,14 @@ bool ReplaceFile(const std::string& posix, std::string_view text, mode_t mode) {
   std::string temporary =
       (slash == std::string::npos ? std::string() : folder) + NameOfThisProcess(kTemporaryPrefix) + "_XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return FailWithErrno(errno);
   const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), posix.c_str()) != 0) {
+  // The reason is taken before the close and the clean-up can change errno.
+  int error = written ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), posix.c_str()) != 0) error = errno;
+  if (error != 0) {
+    FailWithErrno(error);
     ::unlink(temporary.c_str());
     InvalidateDirectoryListings();
     return false;

@@ -23,7 +23,7 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, con
 std::uint32_t GetPrivateProfileIntA(const char* section, const char* key, std::int32_t defaultValue,
                                     const char* fileName);
 // Sets key = value in section, creating the file and section when missing and
-// keeping every other line.
+// keeping every other line. On failure GetLastError (platform/file.h) says why.
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName);
 // Removes the temporaries that writes in the file's folder left when their
 // process was killed before the rename; returns how many.

@@ -13,6 +13,7 @@
 #include "core/main_window.h"
 #include "core/window_services.h"
 #include "core/window_state.h"
+#include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "support/scratch_log.h"
@@ -111,6 +112,30 @@ TEST_F(KeyboardActionTest, ZAndLeftArrowGiveButtonZeroAndLeft) {
   EXPECT_EQ(ActionFlags.confirm, 1);
   EXPECT_EQ(ActionFlags.jump, 1);
   EXPECT_EQ(ActionFlags.shot, 0);
+}
+
+// On the title Z and Enter confirm whatever the map says (Confirm may sit on
+// Esc, which quits there); elsewhere only the mapped button does.
+TEST_F(KeyboardActionTest, OnTheTitleZAndEnterAlwaysConfirm) {
+  const struct {
+    int scene, confirmButton;
+    std::uint32_t key;
+    int confirm;
+  } cases[] = {{kSceneTitle, 8, 'Z', 1},     {kSceneTitle, 8, plat::VK_RETURN, 1},     {kSceneTitle, 9, ' ', 1},
+               {kSceneTitle, 8, 'X', 0},     {kSceneFloorPlay, 1, plat::VK_RETURN, 0}, {kSceneFloorPlay, 1, 'Z', 0}};
+  for (const auto& c : cases) {
+    gameState.scene = c.scene;
+    ButtonMap.confirm = c.confirmButton;
+    Press(c.key);
+    ReadActionInput();
+    EXPECT_EQ(ActionFlags.confirm, c.confirm) << c.scene << " " << c.key;
+    ReadActionInput();
+    EXPECT_EQ(ActionFlags.confirm, 0) << "held, it confirms on its first frame only";
+    plat::SimulateKey(window_, c.key, false);
+    qz::PumpMessagesEntry();
+    ReadActionInput();
+  }
+  gameState.scene = kSceneTitle;
 }
 
 }  // namespace

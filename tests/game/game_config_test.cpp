@@ -41,13 +41,16 @@ class GameFilesTest : public ::testing::Test {
   GameString previous_;
 };
 
-// Each read starts from values no file gives, so every one of them is read.
+// Each read starts from values no file gives, so every one of them is read. A
+// value that is not a whole number in its key's range takes the key's
+// default and is named: Confirm=-7 once left no button that confirms.
 TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
-  const std::vector<int> unchecked;
+  const std::vector<int> unchecked, defaults = {1, 2, 2, 3, 0, 4, 8};
   const struct {
     const char* lines;  // nullptr: no file at all
     int windowMode, volume, no3D;
     std::vector<int> buttons;
+    const char* refused = nullptr;  // part of the line that names a refused value
   } cases[] = {
       {nullptr, 1, 80, 0, {0, 1, 0, 1, 2, 3, 4}},
       {"Volume=50\r\nJump = 7\r\n", 1, 50, 0, {1, 2, 7, 3, 0, 4, 8}},
@@ -55,12 +58,11 @@ TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
       {"Screen mode=1\r\nVolume=100\r\nConfirm=9\r\nCancel=8\r\nJump=7\r\nShot=6\r\nShot Change=5\r\nDash=4\r\n"
        "Menu=3\r\nDon't use 3D Acceleration=1\r\n",
        0, 100, 1, {9, 8, 7, 6, 5, 4, 3}},
-      // A screen mode other than 1 is a window; bad volumes are safe.
-      {"Screen mode=2\r\nVolume=abc\r\n", 1, 0, 0, unchecked},
-      {"Screen mode=0\r\nVolume=99999\r\n", 1, 100, 0, unchecked},
-      {"Volume=99999999999999\r\n", 1, 100, 0, unchecked},
-      {"Volume=-20\r\n", 1, 0, 0, unchecked},
-      {"Volume=35 percent\r\n", 1, 35, 0, unchecked},
+      {"Screen mode=2\r\nVolume=0\r\n", 1, 0, 0, unchecked, "Screen mode=2 is not a whole number in 0..1; 0 is"},
+      {"Volume=101\r\nConfirm=-7\r\nCancel=4000000000\r\nShot=abc\r\n", 1, 80, 0, defaults, "Confirm=-7 is not a"},
+      {"Volume=99999999999\r\nConfirm=10\r\n", 1, 80, 0, defaults, "Volume=99999999999 is not a whole number in 0..100; 80"},
+      {"Volume=-1\r\n", 1, 80, 0, unchecked, "Volume=-1 is not"},
+      {"Volume=35 percent\r\n", 1, 80, 0, unchecked, "Volume=35 percent is not"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines != nullptr ? c.lines : "no file");
@@ -73,7 +75,11 @@ TEST_F(GameFilesTest, TheConfigFileSetsWhatItHoldsAndDefaultsTheRest) {
     volumePercent = 3;
     no3DAcceleration = 7;
     ButtonMap = {9, 9, 9, 9, 9, 9, 9, {9, 9}};
+    testing::internal::CaptureStderr();
     ReadConfigFile();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.find(c.refused != nullptr ? c.refused : " is not a whole number") != std::string::npos,
+              c.refused != nullptr) << told;
     EXPECT_EQ(gameState.windowMode, c.windowMode);
     // The file has no keys for the spares: they are always the built-in ones.
     EXPECT_EQ(ButtonMap.spare[0], 5);

@@ -335,7 +335,7 @@ TEST_F(RefusalTest, AnUnknownBackendIsRefusedByName) {
             "headless).\n");
 }
 
-TEST_F(RefusalTest, AConfigurationLackingKeysNamesThemAndAnyButtonNumberShows) {
+TEST_F(RefusalTest, AConfigurationLackingKeysNamesThemAndTheWindowShowsWhatWasTaken) {
   const auto read = [this](const std::string& text) {
     data_.Write("save/config.ini", text);
     ReadStartDirectory();
@@ -358,10 +358,10 @@ TEST_F(RefusalTest, AConfigurationLackingKeysNamesThemAndAnyButtonNumberShows) {
   EXPECT_EQ(ButtonMap.cancel, 1);
   EXPECT_EQ(read(Bytes("save/config.ini") + "Dash=3\r\n"), "");
 
-  // Any number the file holds shows in the configuration window's column.
+  // A button number past the buttons is refused; the window shows the default.
   read("[Config]\r\nConfirm=2147483647\r\nMenu=-2147483648\r\n");
-  EXPECT_STREQ(MakeConfigValueText(0).c_str(), "2147483648 ");
-  EXPECT_STREQ(MakeConfigValueText(6).c_str(), "-2147483647 ");
+  EXPECT_STREQ(MakeConfigValueText(0).c_str(), "2 ");
+  EXPECT_STREQ(MakeConfigValueText(6).c_str(), "9 ");
   EXPECT_STREQ(MakeConfigValueText(8).c_str(), "7 ") << "the second spare";
   EXPECT_STREQ(MakeConfigValueText(9).c_str(), "");
 }

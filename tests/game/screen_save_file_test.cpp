@@ -340,6 +340,29 @@ TEST_F(SaveFileTest, ARefusalIsToldOncePerStateOfTheFile) {
   EXPECT_EQ(told(), refused + "its checksum does not match\n") << "missing in between: told again";
 }
 
+// Whatever stands in a slot's place, its first refusal is told once (the
+// memory of refusals once started out matching a 0-byte file).
+TEST_F(SaveFileTest, EveryRefusedSlotIsToldOnceWhateverItsSizeOrKind) {
+  const std::string path = folder_.Posix("save/SaveData01.sav");
+  const struct {
+    std::string bytes;  // "/": a folder in the file's place
+    const char* fault;
+  } cases[] = {{"", "it ends early (truncated)"},
+               {ValidFile().substr(0, kSaveFileFixedBytes + 2), "it ends early (truncated)"},
+               {"/", "it is a folder, not a file"}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(path);
+    EXPECT_EQ(ReadSaveSlot(1), SlotContents::kEmpty);
+    c.bytes == "/" ? folder_.MakeFolder("save/SaveData01.sav") : WriteSlotBytes(1, c.bytes);
+    for (const std::string& told : {"veltrin: save file " + path + " refused: " + c.fault + "\n", std::string()}) {
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(ReadSaveSlot(1), SlotContents::kDamaged);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
+    }
+  }
+  EXPECT_EQ(WriteSaveFile(1), 0) << "a save does not go over a folder";
+}
+
 // A copy of a damaged slot is never overwritten: each new damage takes the
 // next free name, the same bytes are not copied twice, and past the last
 // name the save goes ahead saying no copy was kept.

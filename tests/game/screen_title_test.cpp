@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -255,6 +256,38 @@ TEST_F(TitleScreenTest, SlotWindowTakesCancelDuringItsZoom) {
     EXPECT_EQ(gameState.saveSlot, 0);
     EXPECT_EQ(TitleStartRequest, 0);
     EXPECT_EQ(gameState.scene, kSceneTitle);
+  }
+}
+
+// A Save Settings the disk refuses is not taken for a save: the window stays
+// open, stderr names the file and why, and Cancel on the row then closes it.
+TEST_F(TitleScreenTest, SaveSettingsThatFailsSaysWhyAndKeepsTheWindowOpen) {
+  const struct {
+    const char* why;
+    void (*refuse)(const std::string& save);
+  } cases[] = {{"the save folder is missing", [](const std::string& save) { std::filesystem::remove_all(save); }},
+               {"access is denied", [](const std::string& save) {
+                  std::filesystem::remove(save + "/config.ini");
+                  std::filesystem::create_directories(save + "/config.ini");
+                }}};
+  StartAtTitle();
+  for (const auto& c : cases) {
+    Move(plat::VK_DOWN, 3);
+    Hold({kButton0});
+    Frames(16);
+    Move(plat::VK_UP);  // row 0 wraps to "Save Settings"
+    c.refuse(Path("save"));
+    testing::internal::CaptureStderr();
+    Hold({kButton0});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "veltrin: could not save the settings to " +
+                                                          Path("save/config.ini") + ": " + c.why +
+                                                          "; the previous settings are kept\n");
+    Frames(20);
+    EXPECT_EQ(WindowState, 1) << c.why;
+    Hold({kButton1});
+    Frames(16);
+    EXPECT_EQ(gameState.saveSlot, 0) << c.why;
+    Move(plat::VK_UP, 3);
   }
 }
 
