@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "core/archive_codec.h"
 #include "core/file_access.h"
 #include "core/file_access_archive.h"
 #include "core/log_text.h"
@@ -43,20 +47,6 @@ class ArchiveFileTest : public ::testing::Test {
     scratch_.Write(relative, AsString(MakeImage(tree, options)));
   }
 
-  std::string ReadAll(const std::string& library, int asynchronous = 0) {
-    const qz::FileHandle file = qz::FileAccessOpen(library.c_str(), 0, 1, asynchronous);
-    if (file == 0) return "<no file>";
-    std::string out;
-    char chunk[777];
-    while (const std::size_t got = qz::FileAccessRead(chunk, 1, sizeof chunk, file)) {
-      while (qz::FileAccessIdleCheck(file) == 0) {
-      }
-      out.append(chunk, got);
-    }
-    qz::FileAccessClose(file);
-    return out;
-  }
-
   ScratchFolder scratch_;
   int blocks_ = 0;
 };
@@ -73,36 +63,36 @@ TEST_F(ArchiveFileTest, ArchivesStandInForLeadingDirectories) {
   scratch_.Write("game/data_en/pat_item.png", "plain png");
   scratch_.Write("game/data_en/only_plain.png", "plain only");
   const std::string path = scratch_.Library("game\\data_en\\pat_item.png");
-  EXPECT_EQ(ReadAll(path), "plain png");
+  EXPECT_EQ(ReadThroughTable(path), "plain png");
 
   // An archive made during the run is found by the next open.
   WriteArchive("game/data_en.vtr", FolderNode("", {FileNode("PAT_ITEM.PNG", "member png")}));
-  EXPECT_EQ(ReadAll(path), "member png");
+  EXPECT_EQ(ReadThroughTable(path), "member png");
   // Absolute form with mixed case on disk and in the path.
-  EXPECT_EQ(ReadAll(scratch_.Library("GAME/Data_En/Pat_Item.PNG")), "member png");
+  EXPECT_EQ(ReadThroughTable(scratch_.Library("GAME/Data_En/Pat_Item.PNG")), "member png");
   // A member missing from the archive is not looked for on disk...
   EXPECT_EQ(qz::FileAccessOpen(scratch_.Library("game\\data_en\\only_plain.png").c_str(), 0, 1, 0), 0);
   // ...unless plain files come first.
   qz::SetArchivePlainFirst(1);
-  EXPECT_EQ(ReadAll(scratch_.Library("game\\data_en\\only_plain.png")), "plain only");
-  EXPECT_EQ(ReadAll(path), "plain png");
+  EXPECT_EQ(ReadThroughTable(scratch_.Library("game\\data_en\\only_plain.png")), "plain only");
+  EXPECT_EQ(ReadThroughTable(path), "plain png");
   qz::SetArchivePlainFirst(0);
 
   // A shorter prefix wins.
   WriteArchive("game.vtr", FolderNode("", {FolderNode("Data_En", {FileNode("pat_item.png", "outer")})}));
   qz::ReleaseUnusedArchives();
   qz::SetArchiveFileExtension("vtr");  // drops the cached prefix too
-  EXPECT_EQ(ReadAll(path), "outer");
+  EXPECT_EQ(ReadThroughTable(path), "outer");
   // Relative paths resolve against the current directory.
   char previous[4096];
   ASSERT_EQ(qz::FileAccessGetDir(previous, sizeof previous), 0);
   ASSERT_EQ(qz::FileAccessSetDir(scratch_.Library("game").c_str()), 0);
-  EXPECT_EQ(ReadAll("data_en\\pat_item.png"), "outer");
+  EXPECT_EQ(ReadThroughTable("data_en\\pat_item.png"), "outer");
   qz::FileAccessSetDir(previous);
   // A 64-character extension clears it: "QZA" applies again.
   qz::SetArchiveFileExtension(std::string(64, 'x').c_str());
   WriteArchive("other.QZA", FolderNode("", {FileNode("x", "qza")}));
-  EXPECT_EQ(ReadAll(scratch_.Library("other\\x")), "qza");
+  EXPECT_EQ(ReadThroughTable(scratch_.Library("other\\x")), "qza");
 }
 
 TEST_F(ArchiveFileTest, KeyStringOptionOpensKeyedArchives) {
@@ -114,7 +104,7 @@ TEST_F(ArchiveFileTest, KeyStringOptionOpensKeyedArchives) {
   qz::SetArchiveKeyString("secret");
   qz::SetArchiveUseKeyString(1);
   qz::ReleaseUnusedArchives();
-  EXPECT_EQ(ReadAll(scratch_.Library("k\\m")), "keyed");
+  EXPECT_EQ(ReadThroughTable(scratch_.Library("k\\m")), "keyed");
 }
 
 TEST_F(ArchiveFileTest, ReferenceCountsKeepArchivesUntilReleased) {
@@ -188,42 +178,131 @@ TEST_F(ArchiveFileTest, MemberReadSeekTellAndEofMatchTheSource) {
       EXPECT_EQ(std::string(buffer, 6), bytes.substr(2997, 6));
       EXPECT_EQ(qz::FileAccessSeek(file, 0, 7), -1);
       EXPECT_EQ(qz::FileAccessClose(file), 0);
-      EXPECT_EQ(ReadAll(path, asynchronous), bytes);
+      EXPECT_EQ(ReadThroughTable(path, asynchronous), bytes);
     }
   }
 }
 
-// A packed member whose bytes do not decode, read asynchronously: the reads
-// give nothing, but the member reports its end so a read-to-end loop stops.
-TEST_F(ArchiveFileTest, ADamagedPackedMemberReadAsynchronouslyEndsWithTheFailureLogged) {
-  const std::string bytes = PatternBytes(6000);
-  // The member's packed bytes start right after the 24-byte header; a run
-  // of 0xFF there is no valid coded stream.
-  const std::vector<std::uint8_t> image = Damage(MakeImage(FolderNode("", {FileNode("m", bytes)})), [](auto& i) {
-    std::fill(i.begin() + qz::kArchiveHeaderSize, i.begin() + qz::kArchiveHeaderSize + 64, 0xFF);
+// The unscrambled image of an archive whose one packed member "m" holds
+// `bytes`, with its entry and its packed head changed by `change` (given the
+// image, the member's entry and its head).
+template <typename Change>
+std::string PackedMemberArchive(const std::vector<std::uint8_t>& bytes, Change change) {
+  qz::ArchiveSourceNode member;
+  member.name = "m";
+  member.bytes = bytes;
+  const std::vector<std::uint8_t> image = Damage(MakeImage(FolderNode("", {member})), [&](auto& i) {
+    const std::uint32_t table = qz::LoadLe32(&i[qz::kHeaderBlockOffset]) + qz::LoadLe32(&i[qz::kHeaderFileTable]);
+    EXPECT_NE(qz::LoadLe32(&i[table + qz::kEntryPackedSize]), qz::kEntryStored);
+    change(i, table, qz::kArchiveHeaderSize);
   });
-  scratch_.Write("bad.vtr", AsString(image));
-  ScratchLog log;
-  for (const int asynchronous : {1, 0}) {
-    const qz::FileHandle file = qz::FileAccessOpen(scratch_.Library("bad\\m").c_str(), 0, 1, asynchronous);
-    if (asynchronous == 0) {
-      EXPECT_EQ(file, 0) << "a synchronous open decodes at once and refuses";
-      continue;
-    }
-    ASSERT_NE(file, 0);
-    char chunk[512];
-    int reads = 0;
-    while (qz::FileAccessEof(file) == 0 && reads < 100) reads += qz::FileAccessRead(chunk, 1, sizeof chunk, file) == 0;
-    EXPECT_LT(reads, 100) << "the end flag never came";
-    EXPECT_EQ(qz::FileAccessTell(file), static_cast<std::int64_t>(bytes.size()));
-    // A seek back does not revive it.
-    EXPECT_EQ(qz::FileAccessSeek(file, 0, 0), 0);
-    EXPECT_EQ(qz::FileAccessRead(chunk, 1, sizeof chunk, file), 0u);
-    EXPECT_EQ(qz::FileAccessEof(file), -1);
-    EXPECT_EQ(qz::FileAccessClose(file), 0);
-  }
-  EXPECT_TRUE(log.Contains(qz::text::kArchiveBadPacked) || log.Contains(qz::text::kArchiveBadTable));
+  return AsString(image);
 }
+
+// Bytes that pack to a little more than the noise: noise, then zeros.
+std::vector<std::uint8_t> NoiseThenZeros(std::size_t noise, std::size_t zeros) {
+  std::mt19937 random(76);
+  std::vector<std::uint8_t> bytes(noise + zeros);
+  for (std::size_t i = 0; i < noise; ++i) bytes[i] = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+// Logs the live total of tracked memory after every operation while it lives.
+class TrackedTotalsLogged {
+ public:
+  TrackedTotalsLogged() : previous_(qz::GetTrackedMemoryOptions()) {
+    qz::TrackedMemoryOptions totals = previous_;
+    totals.logTotals = 1;
+    qz::SetTrackedMemoryOptions(totals);
+  }
+  ~TrackedTotalsLogged() { qz::SetTrackedMemoryOptions(previous_); }
+
+ private:
+  qz::TrackedMemoryOptions previous_;
+};
+
+// The largest of the totals in a log.
+std::int64_t PeakTrackedTotal(const std::string& log) {
+  std::int64_t peak = 0;
+  const std::string mark = "Total size:";
+  for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    peak = std::max<std::int64_t>(peak, std::atoll(log.c_str() + at + mark.size()));
+  }
+  return peak;
+}
+
+struct DamagedArchive {
+  const char* name;
+  std::string (*make)();
+  const char* logged;  // the log line of the refusal
+};
+
+const DamagedArchive kDamagedArchives[] = {
+    {"empty", [] { return std::string(); }, qz::text::kArchiveBadMagic},
+    {"cut short",
+     [] {
+       const std::string whole = AsString(MakeImage(FolderNode("", {FileNode("m", PatternBytes(6000))})));
+       return whole.substr(0, whole.size() / 2);
+     },
+     qz::text::kArchiveBadHeader},
+    // The packed bytes, head included, start with a run of 0xFF.
+    {"packed bytes that do not decode",
+     [] {
+       return PackedMemberArchive(Bytes(PatternBytes(6000)), [](auto& i, std::uint32_t, std::size_t data) {
+         std::fill(i.begin() + static_cast<std::ptrdiff_t>(data), i.begin() + static_cast<std::ptrdiff_t>(data + 64),
+                   0xFF);
+       });
+     },
+     qz::text::kArchiveBadPacked},
+    // Entry and head claim 0xFFFFFFF0 bytes, which 1.6 MB of coded bytes
+    // could yield at the coding's densest; these yield 2.2 MB.
+    {"a 4 GiB claim backed by 1.6 MB",
+     [] {
+       return PackedMemberArchive(NoiseThenZeros(1600000, 600000), [](auto& i, std::uint32_t entry, std::size_t data) {
+         qz::StoreLe32(&i[entry + qz::kEntryDataSize], 0xFFFFFFF0u);
+         qz::StoreLe32(&i[data], 0xFFFFFFF0u);
+       });
+     },
+     qz::text::kArchiveBadPacked},
+    // The head claims one byte fewer than the entry and the coded bytes.
+    {"a head one byte short of its entry",
+     [] {
+       return PackedMemberArchive(Bytes(PatternBytes(6000)), [](auto& i, std::uint32_t, std::size_t data) {
+         qz::StoreLe32(&i[data], 5999);
+       });
+     },
+     qz::text::kArchiveBadPacked},
+};
+
+class DamagedArchiveTest : public ArchiveFileTest, public ::testing::WithParamInterface<DamagedArchive> {};
+
+// Opened plainly or threaded, a damaged archive's member is refused alike,
+// with the reason logged, and nothing the size of a claim is allocated.
+TEST_P(DamagedArchiveTest, BothWaysOfOpeningRefuseTheMemberAlike) {
+  const std::string image = GetParam().make();
+  scratch_.Write("bad.vtr", image);
+  for (const int asynchronous : {0, 1}) {
+    SCOPED_TRACE(asynchronous ? "threaded" : "plain");
+    qz::ReleaseUnusedArchives();
+    ScratchLog log;
+    qz::FileHandle file;
+    {
+      const TrackedTotalsLogged totals;
+      file = qz::FileAccessOpen(scratch_.Library("bad\\m").c_str(), 0, 1, asynchronous);
+    }
+    EXPECT_EQ(file, 0);
+    if (file != 0) qz::FileAccessClose(file);
+    EXPECT_TRUE(log.Contains(GetParam().logged)) << GetParam().name;
+    EXPECT_LT(PeakTrackedTotal(log.Contents()), static_cast<std::int64_t>(image.size()) + (1 << 20));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, DamagedArchiveTest, ::testing::ValuesIn(kDamagedArchives),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 TEST_F(ArchiveFileTest, RandomTreesReadBackThroughTheFileTable) {
   for (std::uint32_t seed = 100; seed < 106; ++seed) {
@@ -236,7 +315,7 @@ TEST_F(ArchiveFileTest, RandomTreesReadBackThroughTheFileTable) {
     const std::string name = "tree" + std::to_string(seed);
     WriteArchive(name + ".vtr", tree, options);
     for (const auto& [member, bytes] : files) {
-      EXPECT_EQ(ReadAll(scratch_.Library(name + "\\" + member), static_cast<int>(seed % 3 == 0)), AsString(bytes))
+      EXPECT_EQ(ReadThroughTable(scratch_.Library(name + "\\" + member), static_cast<int>(seed % 3 == 0)), AsString(bytes))
           << seed << " " << member;
     }
   }

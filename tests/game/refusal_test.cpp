@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/archive_writer.h"
 #include "core/library.h"
 #include "core/main_window.h"
 #include "core/window_state.h"
@@ -25,6 +26,7 @@
 #include "game/doors.h"
 #include "game/floor_records.h"
 #include "game/game_assets.h"
+#include "game/game_files.h"
 #include "game/game_paths.h"
 #include "game/game_state.h"
 #include "game/save_file.h"
@@ -36,6 +38,7 @@
 #include "platform/window.h"
 #include "support/scratch_folder.h"
 #include "tests/game/game_data_fixture.h"
+#include "tools/archive_folder.h"
 #include "tools/scripted_play.h"
 
 namespace {
@@ -261,6 +264,54 @@ TEST_F(RefusalTest, FailedPicturesAndSoundsAreNamedAsOnDiskWithWhyTheyFailed) {
                          }));
   EXPECT_FALSE(Has(told, "\\"));
 }
+
+struct DataArchive {
+  const char* name;
+  std::size_t (*keptBytes)(std::size_t whole);
+  bool folderKept;
+  const char* told;  // the one line's end, or null when nothing is told
+};
+
+class DataArchiveTest : public RefusalTest, public ::testing::WithParamInterface<DataArchive> {};
+
+// The data set packed as the packer packs it, whole or damaged, in place of
+// its folder or beside it: a whole one serves every file the folder did; a
+// damaged one is named once, and stops the start when no folder is there.
+TEST_P(DataArchiveTest, AWholeArchiveServesTheGameAndADamagedOneIsNamedOnce) {
+  qz::ArchiveSourceNode root;
+  std::string error;
+  std::vector<std::uint8_t> image;
+  ASSERT_TRUE(qz::LoadArchiveFolder(Path("data_en"), 0, &root, &error) &&
+              qz::BuildArchiveImage(root, qz::ArchiveWriteOptions{}, &image, nullptr, &error))
+      << error;
+  data_.Write("data_en.vtr", std::string(image.begin(), image.begin() + GetParam().keptBytes(image.size())));
+  if (!GetParam().folderKept) std::filesystem::remove_all(Path("data_en"));
+  const std::string told = Told([this] { started_ = StartGame() == 0; });
+  EXPECT_EQ(started_, GetParam().folderKept || GetParam().told == nullptr);
+  if (GetParam().told == nullptr) {
+    EXPECT_EQ(told, "");
+    // Names as stored are the library's own bytes, Japanese ones included.
+    for (const qz::ArchiveSourceNode& file : root.children) {
+      EXPECT_EQ(CanOpenFile(GamePath(("\\data_en\\" + file.name).c_str())), 1) << Path("data_en/" + file.name);
+    }
+    return;
+  }
+  EXPECT_EQ(told, "veltrin: the data archive " + Path("data_en.vtr") +
+                      " is damaged (empty, cut short or not an archive)" + GetParam().told + "\n");
+}
+
+const DataArchive kDataArchives[] = {
+    {"whole", [](std::size_t whole) { return whole; }, false, nullptr},
+    {"empty", [](std::size_t) { return std::size_t{0}; }, false,
+     ": put it back whole, or the data_en folder in its place"},
+    {"cut_short", [](std::size_t whole) { return whole - 1; }, false,
+     ": put it back whole, or the data_en folder in its place"},
+    {"cut_short_beside_the_folder", [](std::size_t whole) { return whole / 2; }, true,
+     " and is not used: the data_en folder is read instead"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, DataArchiveTest, ::testing::ValuesIn(kDataArchives),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RefusalTest, OutsideADataSetOneLineSaysHowToMakeOneAndNothingStarts) {
   qz::testing::ScratchFolder empty;
