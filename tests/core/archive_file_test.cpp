@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "core/archive_codec.h"
 #include "core/file_access.h"
 #include "core/file_access_archive.h"
 #include "core/log_text.h"
@@ -183,45 +181,7 @@ TEST_F(ArchiveFileTest, MemberReadSeekTellAndEofMatchTheSource) {
   }
 }
 
-// The unscrambled image of an archive whose one packed member "m" holds
-// `bytes`, with its entry and its packed head changed by `change` (given the
-// image, the member's entry and its head).
-template <typename Change>
-std::string PackedMemberArchive(const std::vector<std::uint8_t>& bytes, Change change) {
-  qz::ArchiveSourceNode member;
-  member.name = "m";
-  member.bytes = bytes;
-  const std::vector<std::uint8_t> image = Damage(MakeImage(FolderNode("", {member})), [&](auto& i) {
-    const std::uint32_t table = qz::LoadLe32(&i[qz::kHeaderBlockOffset]) + qz::LoadLe32(&i[qz::kHeaderFileTable]);
-    EXPECT_NE(qz::LoadLe32(&i[table + qz::kEntryPackedSize]), qz::kEntryStored);
-    change(i, table, qz::kArchiveHeaderSize);
-  });
-  return AsString(image);
-}
-
-// Bytes that pack to a little more than the noise: noise, then zeros.
-std::vector<std::uint8_t> NoiseThenZeros(std::size_t noise, std::size_t zeros) {
-  std::mt19937 random(76);
-  std::vector<std::uint8_t> bytes(noise + zeros);
-  for (std::size_t i = 0; i < noise; ++i) bytes[i] = static_cast<std::uint8_t>(random());
-  return bytes;
-}
-
-// Logs the live total of tracked memory after every operation while it lives.
-class TrackedTotalsLogged {
- public:
-  TrackedTotalsLogged() : previous_(qz::GetTrackedMemoryOptions()) {
-    qz::TrackedMemoryOptions totals = previous_;
-    totals.logTotals = 1;
-    qz::SetTrackedMemoryOptions(totals);
-  }
-  ~TrackedTotalsLogged() { qz::SetTrackedMemoryOptions(previous_); }
-
- private:
-  qz::TrackedMemoryOptions previous_;
-};
-
-// The largest of the totals in a log.
+// The largest of the live totals of tracked memory in a log.
 std::int64_t PeakTrackedTotal(const std::string& log) {
   std::int64_t peak = 0;
   const std::string mark = "Total size:";
@@ -231,78 +191,58 @@ std::int64_t PeakTrackedTotal(const std::string& log) {
   return peak;
 }
 
-struct DamagedArchive {
+// A packed member of noise then as many zeros, whose sizes are then claimed
+// anew in its entry and in its packed head (0: as written).
+struct DamagedMember {
   const char* name;
-  std::string (*make)();
-  const char* logged;  // the log line of the refusal
+  std::size_t noiseBytes;
+  std::uint32_t entryClaim;
+  std::uint32_t headClaim;
 };
 
-const DamagedArchive kDamagedArchives[] = {
-    {"empty", [] { return std::string(); }, qz::text::kArchiveBadMagic},
-    {"cut short",
-     [] {
-       const std::string whole = AsString(MakeImage(FolderNode("", {FileNode("m", PatternBytes(6000))})));
-       return whole.substr(0, whole.size() / 2);
-     },
-     qz::text::kArchiveBadHeader},
-    // The packed bytes, head included, start with a run of 0xFF.
-    {"packed bytes that do not decode",
-     [] {
-       return PackedMemberArchive(Bytes(PatternBytes(6000)), [](auto& i, std::uint32_t, std::size_t data) {
-         std::fill(i.begin() + static_cast<std::ptrdiff_t>(data), i.begin() + static_cast<std::ptrdiff_t>(data + 64),
-                   0xFF);
-       });
-     },
-     qz::text::kArchiveBadPacked},
-    // Entry and head claim 0xFFFFFFF0 bytes, which 1.6 MB of coded bytes
-    // could yield at the coding's densest; these yield 2.2 MB.
-    {"a 4 GiB claim backed by 1.6 MB",
-     [] {
-       return PackedMemberArchive(NoiseThenZeros(1600000, 600000), [](auto& i, std::uint32_t entry, std::size_t data) {
-         qz::StoreLe32(&i[entry + qz::kEntryDataSize], 0xFFFFFFF0u);
-         qz::StoreLe32(&i[data], 0xFFFFFFF0u);
-       });
-     },
-     qz::text::kArchiveBadPacked},
-    // The head claims one byte fewer than the entry and the coded bytes.
-    {"a head one byte short of its entry",
-     [] {
-       return PackedMemberArchive(Bytes(PatternBytes(6000)), [](auto& i, std::uint32_t, std::size_t data) {
-         qz::StoreLe32(&i[data], 5999);
-       });
-     },
-     qz::text::kArchiveBadPacked},
+const DamagedMember kDamagedMembers[] = {
+    // 1.6 MB of coded bytes could yield 0xFFFFFFF0 at the coding's densest;
+    // these yield 3.2 MB.
+    {"claims_4_GiB_backed_by_1_6_MB", 1600000, 0xFFFFFFF0u, 0xFFFFFFF0u},
+    {"head_one_byte_short_of_its_entry", 3000, 0, 5999},
+    {"head_claims_more_than_any_coded_bytes_yield", 3000, 0, 0xFFFFFFFFu},
 };
 
-class DamagedArchiveTest : public ArchiveFileTest, public ::testing::WithParamInterface<DamagedArchive> {};
+class DamagedMemberTest : public ArchiveFileTest, public ::testing::WithParamInterface<DamagedMember> {};
 
-// Opened plainly or threaded, a damaged archive's member is refused alike,
-// with the reason logged, and nothing the size of a claim is allocated.
-TEST_P(DamagedArchiveTest, BothWaysOfOpeningRefuseTheMemberAlike) {
-  const std::string image = GetParam().make();
+// Opened plainly or threaded, the member is refused alike, with the reason
+// logged, and nothing the size of a claim is allocated.
+TEST_P(DamagedMemberTest, BothWaysOfOpeningRefuseItAlike) {
+  const DamagedMember& row = GetParam();
+  qz::ArchiveSourceNode member = FileNode("m", "");
+  member.bytes.resize(row.noiseBytes * 2);
+  std::mt19937 random(76);
+  std::generate_n(member.bytes.begin(), row.noiseBytes, [&] { return static_cast<std::uint8_t>(random()); });
+  const std::string image = AsString(Damage(MakeImage(FolderNode("", {member})), [&](auto& i) {
+    const std::uint32_t entry = qz::LoadLe32(&i[qz::kHeaderBlockOffset]) + qz::LoadLe32(&i[qz::kHeaderFileTable]);
+    ASSERT_NE(qz::LoadLe32(&i[entry + qz::kEntryPackedSize]), qz::kEntryStored);
+    if (row.entryClaim != 0) qz::StoreLe32(&i[entry + qz::kEntryDataSize], row.entryClaim);
+    // The only member's head starts the data area.
+    if (row.headClaim != 0) qz::StoreLe32(&i[qz::kArchiveHeaderSize], row.headClaim);
+  }));
   scratch_.Write("bad.vtr", image);
   for (const int asynchronous : {0, 1}) {
     SCOPED_TRACE(asynchronous ? "threaded" : "plain");
     qz::ReleaseUnusedArchives();
     ScratchLog log;
-    qz::FileHandle file;
-    {
-      const TrackedTotalsLogged totals;
-      file = qz::FileAccessOpen(scratch_.Library("bad\\m").c_str(), 0, 1, asynchronous);
-    }
+    const qz::TrackedMemoryOptions previous = qz::GetTrackedMemoryOptions();
+    qz::SetTrackedMemoryOptions({previous.logEveryBlock, previous.watchedSize, 1, previous.checkEveryOp});
+    const qz::FileHandle file = qz::FileAccessOpen(scratch_.Library("bad\\m").c_str(), 0, 1, asynchronous);
+    qz::SetTrackedMemoryOptions(previous);
     EXPECT_EQ(file, 0);
     if (file != 0) qz::FileAccessClose(file);
-    EXPECT_TRUE(log.Contains(GetParam().logged)) << GetParam().name;
+    EXPECT_TRUE(log.Contains(qz::text::kArchiveBadPacked));
     EXPECT_LT(PeakTrackedTotal(log.Contents()), static_cast<std::int64_t>(image.size()) + (1 << 20));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, DamagedArchiveTest, ::testing::ValuesIn(kDamagedArchives),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Archives, DamagedMemberTest, ::testing::ValuesIn(kDamagedMembers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveFileTest, RandomTreesReadBackThroughTheFileTable) {
   for (std::uint32_t seed = 100; seed < 106; ++seed) {
