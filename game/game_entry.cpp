@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "core/clock.h"
 #include "core/file_access_archive.h"
@@ -92,16 +91,11 @@ int EnterDebugFloor() {
 bool CheckDataSet() {
   const DataSetPlaces found = FindDataSet();
   if (found.archive && !DataArchiveOpens()) {
-    const std::string archive = DiskFileName(GamePath(kDataArchive));
-    if (!found.folder) {
-      ReportGameProblem("the data archive %s is damaged (empty, cut short or not an archive): put it back whole, "
-                        "or the data_en folder in its place",
-                        archive.c_str());
-      return false;
-    }
-    ReportGameProblem("the data archive %s is damaged (empty, cut short or not an archive) and is not used: the "
-                      "data_en folder is read instead",
-                      archive.c_str());
+    ReportGameProblem("the data archive %s is damaged (empty, cut short or not an archive)%s",
+                      DiskFileName(GamePath(kDataArchive)).c_str(),
+                      found.folder ? " and is not used: the data_en folder is read instead"
+                                   : ": put it back whole, or the data_en folder in its place");
+    return found.folder;
   }
   if (found.folder || found.archive) return true;
   std::fprintf(stderr,

@@ -34,18 +34,20 @@ std::string DiskFileName(const GameString& path) {
   return disk.empty() ? std::string(path.c_str()) : disk;
 }
 
-DataSetPlaces FindDataSet() {
-  DataSetPlaces found{};
-  for (bool* place : {&found.folder, &found.archive}) {
-    qz::FindRecord record{};
-    const bool folder = place == &found.folder;
-    const qz::FindHandle search = qz::FileAccessFindFirst(GamePath(folder ? kDataFolder : kDataArchive).c_str(), &record);
-    if (search == -1) continue;
-    qz::FileAccessFindClose(search);
-    *place = (record.isDirectory != 0) == folder;
-  }
-  return found;
+namespace {
+
+// True when the start directory holds `relative` as a folder, or as a file.
+bool Holds(const char* relative, bool folder) {
+  qz::FindRecord record{};
+  const qz::FindHandle search = qz::FileAccessFindFirst(GamePath(relative).c_str(), &record);
+  if (search == -1) return false;
+  qz::FileAccessFindClose(search);
+  return (record.isDirectory != 0) == folder;
 }
+
+}  // namespace
+
+DataSetPlaces FindDataSet() { return {Holds(kDataFolder, true), Holds(kDataArchive, false)}; }
 
 bool DataArchiveOpens() {
   qz::ArchiveReader reader;
