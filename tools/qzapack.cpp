@@ -1,6 +1,7 @@
 // qzapack: packs a directory tree into a QZA archive the library reads.
 //   qzapack [-v 2|4] [-s] [-k KEY] [-c CODEPAGE] DIR [OUT]
-// -s stores members unpacked; OUT defaults to DIR.QZA.
+// -s stores members unpacked; OUT defaults to DIR.QZA. Names are stored as the
+// library asks for them (tools/archive_folder.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
