@@ -13,8 +13,12 @@
 namespace qz {
 namespace {
 
-std::int64_t Damaged() {
+bool StreamDamaged() {
   AppendLogText(text::kArchiveBadPacked);
+  return false;
+}
+std::int64_t Damaged() {
+  StreamDamaged();
   return -1;
 }
 
@@ -130,66 +134,23 @@ bool ReadPackedHead(const void* packed, std::size_t available, PackedHead* head)
   return head->packedSize <= available && PackedSizesPossible(head->unpackedSize, head->packedSize);
 }
 
-std::int64_t DecodeArchiveData(const void* packed, std::size_t available, void* destination,
-                               std::size_t destinationSize) {
-  PackedHead head;
-  if (!ReadPackedHead(packed, available, &head)) return Damaged();
-  if (destination == nullptr) return head.unpackedSize;
-  if (head.unpackedSize > destinationSize) return Damaged();
+namespace {
 
-  const auto* in = static_cast<const std::uint8_t*>(packed) + kPackedHeadSize;
-  const std::uint8_t* const inEnd = static_cast<const std::uint8_t*>(packed) + head.packedSize;
-  auto* const outStart = static_cast<std::uint8_t*>(destination);
-  std::uint8_t* out = outStart;
-  std::uint8_t* const outEnd = outStart + head.unpackedSize;
-  const std::uint8_t escape = head.escape;
-  std::size_t previousDistance = 0;
-
-  while (in < inEnd) {
-    const auto* found = static_cast<const std::uint8_t*>(std::memchr(in, escape, static_cast<std::size_t>(inEnd - in)));
-    const std::uint8_t* runEnd = found != nullptr ? found : inEnd;
-    const auto run = static_cast<std::size_t>(runEnd - in);
-    if (run > static_cast<std::size_t>(outEnd - out)) return Damaged();
-    std::memcpy(out, in, run);
-    out += run;
-    in = runEnd;
-    if (found == nullptr) break;
-
-    if (inEnd - in < 2) return Damaged();
-    const std::uint8_t code = in[1];
-    in += 2;
-    if (code == escape) {
-      if (out == outEnd) return Damaged();
-      *out++ = escape;
-      continue;
-    }
-    const unsigned c = code > escape ? code - 1u : code;
-    std::size_t length = c >> 3;
-    if (c & 4) {
-      if (in == inEnd) return Damaged();
-      length |= static_cast<std::size_t>(*in++) << 5;
-    }
-    length += 4;
-    std::size_t distance;
-    const unsigned form = c & 3;
-    if (form == 3) {
-      if (previousDistance == 0) return Damaged();
-      distance = previousDistance;
-    } else {
-      const unsigned fieldBytes = form + 1;
-      if (static_cast<std::size_t>(inEnd - in) < fieldBytes) return Damaged();
-      std::size_t field = 0;
-      for (unsigned i = 0; i < fieldBytes; ++i) field |= static_cast<std::size_t>(in[i]) << (8 * i);
-      in += fieldBytes;
-      distance = field + 1;
-    }
-    if (distance > static_cast<std::size_t>(out - outStart) || length > static_cast<std::size_t>(outEnd - out)) {
-      return Damaged();
-    }
-    previousDistance = distance;
-    // Each chunk copies from bytes already written; chunks double (D, 2D,
-    // 4D...), which gives the same bytes as a byte-by-byte copy.
+// Where the decoder's bytes go: written, or only counted when a stream is
+// checked before its buffer is allocated. Both walk the coded bytes alike.
+struct WrittenOutput {
+  std::uint8_t* const start;
+  std::size_t produced = 0;
+  void Literals(const std::uint8_t* in, std::size_t count) {
+    std::memcpy(start + produced, in, count);
+    produced += count;
+  }
+  // Chunks copy from bytes already written and double (D, 2D, 4D...), which
+  // gives the same bytes as a byte-by-byte copy.
+  void Match(std::size_t length, std::size_t distance) {
+    std::uint8_t* out = start + produced;
     const std::uint8_t* source = out - distance;
+    produced += length;
     while (length > 0) {
       const std::size_t chunk = std::min(length, static_cast<std::size_t>(out - source));
       std::memcpy(out, source, chunk);
@@ -197,8 +158,86 @@ std::int64_t DecodeArchiveData(const void* packed, std::size_t available, void* 
       length -= chunk;
     }
   }
-  if (out != outEnd) return Damaged();
-  return head.unpackedSize;
+};
+
+struct CountedOutput {
+  std::size_t produced = 0;
+  void Literals(const std::uint8_t*, std::size_t count) { produced += count; }
+  void Match(std::size_t length, std::size_t) { produced += length; }
+};
+
+// Walks the coded bytes after the head; false (logged) when they read past
+// the packed size, copy from before the output or yield other than the
+// head's unpacked size.
+template <typename Output>
+bool WalkPackedData(const std::uint8_t* packed, const PackedHead& head, Output* output) {
+  const std::uint8_t* in = packed + kPackedHeadSize;
+  const std::uint8_t* const inEnd = packed + head.packedSize;
+  const std::size_t outSize = head.unpackedSize;
+  const std::uint8_t escape = head.escape;
+  std::size_t previousDistance = 0;
+
+  while (in < inEnd) {
+    const auto* found = static_cast<const std::uint8_t*>(std::memchr(in, escape, static_cast<std::size_t>(inEnd - in)));
+    const std::uint8_t* runEnd = found != nullptr ? found : inEnd;
+    const auto run = static_cast<std::size_t>(runEnd - in);
+    if (run > outSize - output->produced) return StreamDamaged();
+    output->Literals(in, run);
+    in = runEnd;
+    if (found == nullptr) break;
+
+    if (inEnd - in < 2) return StreamDamaged();
+    const std::uint8_t code = in[1];
+    in += 2;
+    if (code == escape) {
+      if (output->produced == outSize) return StreamDamaged();
+      output->Literals(&escape, 1);
+      continue;
+    }
+    const unsigned c = code > escape ? code - 1u : code;
+    std::size_t length = c >> 3;
+    if (c & 4) {
+      if (in == inEnd) return StreamDamaged();
+      length |= static_cast<std::size_t>(*in++) << 5;
+    }
+    length += 4;
+    std::size_t distance;
+    const unsigned form = c & 3;
+    if (form == 3) {
+      if (previousDistance == 0) return StreamDamaged();
+      distance = previousDistance;
+    } else {
+      const unsigned fieldBytes = form + 1;
+      if (static_cast<std::size_t>(inEnd - in) < fieldBytes) return StreamDamaged();
+      std::size_t field = 0;
+      for (unsigned i = 0; i < fieldBytes; ++i) field |= static_cast<std::size_t>(in[i]) << (8 * i);
+      in += fieldBytes;
+      distance = field + 1;
+    }
+    if (distance > output->produced || length > outSize - output->produced) return StreamDamaged();
+    previousDistance = distance;
+    output->Match(length, distance);
+  }
+  return output->produced == outSize || StreamDamaged();
+}
+
+}  // namespace
+
+std::int64_t DecodeArchiveData(const void* packed, std::size_t available, void* destination,
+                               std::size_t destinationSize) {
+  PackedHead head;
+  if (!ReadPackedHead(packed, available, &head)) return Damaged();
+  if (destination == nullptr) return head.unpackedSize;
+  if (head.unpackedSize > destinationSize) return Damaged();
+  WrittenOutput output{static_cast<std::uint8_t*>(destination)};
+  return WalkPackedData(static_cast<const std::uint8_t*>(packed), head, &output) ? head.unpackedSize : -1;
+}
+
+std::int64_t CheckArchiveData(const void* packed, std::size_t available) {
+  PackedHead head;
+  if (!ReadPackedHead(packed, available, &head)) return Damaged();
+  CountedOutput output;
+  return WalkPackedData(static_cast<const std::uint8_t*>(packed), head, &output) ? head.unpackedSize : -1;
 }
 
 std::size_t EncodeArchiveData(const void* data, std::size_t size, std::vector<std::uint8_t>* out) {

@@ -51,6 +51,11 @@ bool ReadPackedHead(const void* packed, std::size_t available, PackedHead* head)
 std::int64_t DecodeArchiveData(const void* packed, std::size_t available, void* destination,
                                std::size_t destinationSize);
 
+// Walks the coded bytes without writing them: the unpacked size when they
+// yield exactly what the head claims, else -1 (logged) as the decoder would
+// give. A buffer of the claimed size is allocated only once this passes.
+std::int64_t CheckArchiveData(const void* packed, std::size_t available);
+
 // Appends the head and the coded bytes of `size` bytes to `out`; returns the
 // packed size. Sizes of 4 GiB or more are refused with 0.
 std::size_t EncodeArchiveData(const void* data, std::size_t size, std::vector<std::uint8_t>* out);

@@ -1,6 +1,9 @@
 // The archive-aware file set: the archive and open-file tables, resolving a
 // path to an archive standing in for one of its leading directories, and
-// reading members (packed ones are unpacked whole at open). Searches are in
+// reading members. A packed member is read, checked and unpacked whole by the
+// open, whichever way it is opened: a handle once given cannot be taken back,
+// so an asynchronous open judges a member as the plain one does, and only
+// the reads of stored members run in the background. Searches are in
 // file_access_archive_find.cpp.
 #include "core/file_access_archive.h"
 
@@ -32,19 +35,17 @@ struct ArchiveSlot {
   char* name;  // tracked copy
 };
 
-enum PendingRead : std::int32_t { kNoPendingRead = 0, kPendingPackedMember = 1, kPendingPart = 2 };
+enum PendingRead : std::int32_t { kNoPendingRead = 0, kPendingPart = 2 };
 
 struct MemberCursor {
   ArchiveReader* reader;
   ArchiveFileEntry entry;
   std::uint64_t dataFileOffset;  // where the member's bytes start in the archive
   std::uint8_t* unpacked;        // packed members, whole
-  std::uint8_t* packedRead;      // while the packed bytes are being read
   std::uint32_t position;
   std::int32_t endOfFile;
   std::int32_t asynchronous;
   std::int32_t pending;
-  std::int32_t damaged;  // unpacking an asynchronously read member failed
   std::uint64_t pendingOffset;
   void* pendingDestination;
   std::uint32_t pendingSize;
@@ -153,19 +154,25 @@ void StartPartRead(MemberCursor* cursor, void* destination, std::uint64_t offset
   cursor->pendingSize = size;
 }
 
-bool UnpackMember(MemberCursor* cursor, const std::uint8_t* packed) {
-  const std::int64_t got = DecodeArchiveData(packed, cursor->entry.packedSize, cursor->unpacked, cursor->entry.dataSize);
+// True when the packed bytes yield exactly the entry's size (an unpacked
+// size or a decode that disagrees with the entry is logged).
+bool MatchesEntry(const MemberCursor* cursor, std::int64_t got) {
   if (got == cursor->entry.dataSize) return true;
   if (got >= 0) AppendLogText(text::kArchiveBadPacked);
   return false;
 }
 
-// A member whose packed bytes did not decode stands at its end, so a caller
-// reading until the end stops; its reads give 0 bytes.
-void MarkDamaged(MemberCursor* cursor) {
-  cursor->damaged = 1;
-  cursor->position = cursor->entry.dataSize;
-  cursor->endOfFile = 1;
+// The member's packed bytes checked first, so the buffer of its claimed size
+// is allocated only when they can fill it.
+bool UnpackMember(MemberCursor* cursor, const std::uint8_t* packed) {
+  const std::uint32_t packedSize = cursor->entry.packedSize;
+  if (!MatchesEntry(cursor, CheckArchiveData(packed, packedSize))) return false;
+  cursor->unpacked = static_cast<std::uint8_t*>(QZ_ALLOC(std::size_t{cursor->entry.dataSize} + 1));
+  if (cursor->unpacked == nullptr) {
+    AppendLogText(text::kArchiveAllocFailed);
+    return false;
+  }
+  return MatchesEntry(cursor, DecodeArchiveData(packed, packedSize, cursor->unpacked, cursor->entry.dataSize));
 }
 
 // Waits for an asynchronous read of the member and finishes it.
@@ -173,18 +180,12 @@ void CompleteArchiveMemberRead(MemberCursor* cursor) {
   if (cursor->pending == kNoPendingRead) return;
   WaitFileIdle(cursor->reader->file);
   ScrambleArchiveData(cursor->pendingSize, cursor->pendingDestination, cursor->pendingOffset, cursor->reader->key);
-  if (cursor->pending == kPendingPackedMember) {
-    if (!UnpackMember(cursor, cursor->packedRead)) MarkDamaged(cursor);
-    QZ_FREE(cursor->packedRead);
-    cursor->packedRead = nullptr;
-  }
   cursor->pending = kNoPendingRead;
 }
 
 void ReleaseCursor(MemberCursor* cursor) {
   CompleteArchiveMemberRead(cursor);
   QZ_FREE(cursor->unpacked);
-  QZ_FREE(cursor->packedRead);
 }
 
 // 0, or -1 when the member is missing (silent) or unreadable (logged).
@@ -205,32 +206,23 @@ int OpenArchiveMember(MemberCursor* cursor, ArchiveReader* reader, const char* m
   }
   if (!packed) return 0;
 
-  cursor->unpacked = static_cast<std::uint8_t*>(QZ_ALLOC(std::size_t{entry.dataSize} + 1));
-  if (cursor->unpacked == nullptr) {
-    AppendLogText(text::kArchiveAllocFailed);
-    return -1;
-  }
-  bool ok = true;
+  bool ok;
   if (reader->inMemory) {
     ok = UnpackMember(cursor, reader->image + cursor->dataFileOffset);
   } else {
-    cursor->packedRead = static_cast<std::uint8_t*>(QZ_ALLOC(entry.packedSize));
-    if (cursor->packedRead == nullptr) {
+    // Its size is backed by the archive file, checked above.
+    auto* packedRead = static_cast<std::uint8_t*>(QZ_ALLOC(entry.packedSize));
+    if (packedRead == nullptr) {
       AppendLogText(text::kArchiveAllocFailed);
       ok = false;
-    } else if (cursor->asynchronous) {
-      StartPartRead(cursor, cursor->packedRead, cursor->dataFileOffset, entry.packedSize);
-      cursor->pending = kPendingPackedMember;
-      return 0;
-    } else if (ReadArchiveScrambled(reader->file, cursor->packedRead, entry.packedSize,
+    } else if (ReadArchiveScrambled(reader->file, packedRead, entry.packedSize,
                                     static_cast<std::int64_t>(cursor->dataFileOffset), reader->key) != 0) {
       AppendLogText(text::kArchiveReadFailed);
       ok = false;
     } else {
-      ok = UnpackMember(cursor, cursor->packedRead);
+      ok = UnpackMember(cursor, packedRead);
     }
-    QZ_FREE(cursor->packedRead);
-    cursor->packedRead = nullptr;
+    QZ_FREE(packedRead);
   }
   if (!ok) {
     QZ_FREE(cursor->unpacked);
@@ -242,7 +234,6 @@ int OpenArchiveMember(MemberCursor* cursor, ArchiveReader* reader, const char* m
 
 std::size_t ReadArchiveMemberData(MemberCursor* cursor, void* buffer, std::size_t bytes) {
   CompleteArchiveMemberRead(cursor);
-  if (cursor->damaged) MarkDamaged(cursor);  // a seek may have moved it
   if (cursor->endOfFile) return 0;
   const std::uint32_t size = cursor->entry.dataSize;
   if (cursor->position >= size) {

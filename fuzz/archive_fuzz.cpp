@@ -2,7 +2,8 @@
 // and every member unpacked; closing must give the caller's image back byte
 // for byte. Inputs that begin with "FILE:" also go, the mark taken off, as an
 // archive file through the archive-aware file table (search with "*", open
-// and read each file), in a folder made for the process and removed at exit.
+// each file plainly and threaded, which must agree, and read it), in a folder
+// made for the process and removed at exit.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ void ReadMember(qz::ArchiveReader* reader, const std::string& path) {
     for (std::uint32_t i = 0; i < size; ++i) sum = sum + reader->image[offset + i];
     return;
   }
-  const std::int64_t unpacked = qz::DecodeArchiveData(reader->image + offset, size, nullptr, 0);
+  const std::int64_t unpacked = qz::CheckArchiveData(reader->image + offset, size);
   if (unpacked < 0 || unpacked > kMaxUnpacked) return;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(unpacked));
   qz::DecodeArchiveData(reader->image + offset, size, out.data(), out.size());
@@ -109,7 +110,11 @@ void ThroughTheFileTable(const std::uint8_t* data, std::size_t size) {
   int budget = kMaxEntries;
   do {
     if (record.isDirectory) continue;
-    const qz::FileHandle member = qz::FileAccessOpen((folder + "\\" + record.name).c_str(), 0, 1, 0);
+    const std::string path = folder + "\\" + record.name;
+    const qz::FileHandle threaded = qz::FileAccessOpen(path.c_str(), 0, 1, 1);
+    if (threaded != 0) qz::FileAccessClose(threaded);
+    const qz::FileHandle member = qz::FileAccessOpen(path.c_str(), 0, 1, 0);
+    if ((member == 0) != (threaded == 0)) __builtin_trap();
     if (member == 0) continue;
     char chunk[4096];
     while (qz::FileAccessRead(chunk, 1, sizeof chunk, member) != 0) {

@@ -85,9 +85,19 @@ int EnterDebugFloor() {
 }
 
 // Outside a data set every file would be missing: one line says what to do,
-// on stderr alone, as no log belongs in a folder that is not the game's.
+// on stderr alone, as no log belongs in a folder that is not the game's. A
+// damaged data archive is named once: alone, nothing could load from it, so
+// the start stops; beside the folder, the library reads the folder instead.
 bool CheckDataSet() {
-  if (DataSetFound()) return true;
+  const DataSetPlaces found = FindDataSet();
+  if (found.archive && !DataArchiveOpens()) {
+    ReportGameProblem("the data archive %s is damaged (empty, cut short or not an archive)%s",
+                      DiskFileName(GamePath(kDataArchive)).c_str(),
+                      found.folder ? " and is not used: the data_en folder is read instead"
+                                   : ": put it back whole, or the data_en folder in its place");
+    return found.folder;
+  }
+  if (found.folder || found.archive) return true;
   std::fprintf(stderr,
                "veltrin: no data set found in %s (it has no data_en folder). Make one with ./play.sh, which writes "
                "gamedata/ and starts the game there, or with veltrin_data DIR, then start veltrin inside DIR.\n",

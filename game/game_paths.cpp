@@ -2,6 +2,7 @@
 // it empty in a deep folder, and every game file would then be missing.
 #include "game/game_paths.h"
 
+#include "core/archive_reader.h"
 #include "core/file_access.h"
 #include "core/log.h"
 #include "platform/file.h"
@@ -33,17 +34,24 @@ std::string DiskFileName(const GameString& path) {
   return disk.empty() ? std::string(path.c_str()) : disk;
 }
 
-bool DataSetFound() {
-  struct Entry {
-    const char* name;
-    bool folder;
-  };
-  for (const Entry& entry : {Entry{"\\data_en", true}, Entry{"\\data_en.vtr", false}}) {
-    qz::FindRecord record{};
-    const qz::FindHandle search = qz::FileAccessFindFirst(GamePath(entry.name).c_str(), &record);
-    if (search == -1) continue;
-    qz::FileAccessFindClose(search);
-    if ((record.isDirectory != 0) == entry.folder) return true;
-  }
-  return false;
+namespace {
+
+// True when the start directory holds `relative` as a folder, or as a file.
+bool Holds(const char* relative, bool folder) {
+  qz::FindRecord record{};
+  const qz::FindHandle search = qz::FileAccessFindFirst(GamePath(relative).c_str(), &record);
+  if (search == -1) return false;
+  qz::FileAccessFindClose(search);
+  return (record.isDirectory != 0) == folder;
+}
+
+}  // namespace
+
+DataSetPlaces FindDataSet() { return {Holds(kDataFolder, true), Holds(kDataArchive, false)}; }
+
+bool DataArchiveOpens() {
+  qz::ArchiveReader reader;
+  if (qz::OpenArchiveFileStreamed(&reader, GamePath(kDataArchive).c_str(), nullptr) != 0) return false;
+  qz::CloseArchive(&reader);
+  return true;
 }

@@ -13,9 +13,19 @@ extern GameString currentDirectory;
 int ReadStartDirectory();
 // currentDirectory followed by relative ("\data_en\x.png").
 GameString GamePath(const char* relative);
-// True when the start directory holds a data set: a data_en folder, or the
-// archive that stands for it ("data_en.vtr").
-bool DataSetFound();
+// The data set's folder, and the archive the library reads in its place.
+inline constexpr char kDataFolder[] = "\\data_en";
+inline constexpr char kDataArchive[] = "\\data_en.vtr";
+
+// What the start directory holds of a data set.
+struct DataSetPlaces {
+  bool folder;
+  bool archive;  // a file by the archive's name, whole or not
+};
+DataSetPlaces FindDataSet();
+// True when the data archive opens as an archive: its header and tables are
+// whole. The library passes over one that does not, as if it were not there.
+bool DataArchiveOpens();
 // A game path as the system names the file on disk ("/home/x/data_en/x.png"),
 // for messages to the player; the path as it is when it does not convert.
 std::string DiskFileName(const GameString& path);

@@ -79,6 +79,8 @@ std::string ConvertLeniently(const char* text, const std::string& from, const st
 
 void SetCodePageForText(std::uint32_t codePage) { gCodePage.store(codePage == 0 ? 932 : codePage); }
 
+std::uint32_t GetCodePageForText() { return gCodePage.load(); }
+
 std::string CodePageToUtf8(const char* text) { return ConvertLeniently(text, IconvName(gCodePage.load()), "UTF-8"); }
 
 std::string Utf8ToCodePage(const char* utf8) { return ConvertLeniently(utf8, "UTF-8", IconvName(gCodePage.load())); }

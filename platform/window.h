@@ -322,6 +322,7 @@ bool IsScreenSaverInhibited();
 // Text conversion between the library's code page and UTF-8 for titles, the
 // clipboard and typed text. 0 means Shift-JIS (932).
 void SetCodePageForText(std::uint32_t codePage);
+std::uint32_t GetCodePageForText();
 std::string CodePageToUtf8(const char* text);
 std::string Utf8ToCodePage(const char* utf8);
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "core/file_access.h"
@@ -43,20 +45,6 @@ class ArchiveFileTest : public ::testing::Test {
     scratch_.Write(relative, AsString(MakeImage(tree, options)));
   }
 
-  std::string ReadAll(const std::string& library, int asynchronous = 0) {
-    const qz::FileHandle file = qz::FileAccessOpen(library.c_str(), 0, 1, asynchronous);
-    if (file == 0) return "<no file>";
-    std::string out;
-    char chunk[777];
-    while (const std::size_t got = qz::FileAccessRead(chunk, 1, sizeof chunk, file)) {
-      while (qz::FileAccessIdleCheck(file) == 0) {
-      }
-      out.append(chunk, got);
-    }
-    qz::FileAccessClose(file);
-    return out;
-  }
-
   ScratchFolder scratch_;
   int blocks_ = 0;
 };
@@ -73,36 +61,36 @@ TEST_F(ArchiveFileTest, ArchivesStandInForLeadingDirectories) {
   scratch_.Write("game/data_en/pat_item.png", "plain png");
   scratch_.Write("game/data_en/only_plain.png", "plain only");
   const std::string path = scratch_.Library("game\\data_en\\pat_item.png");
-  EXPECT_EQ(ReadAll(path), "plain png");
+  EXPECT_EQ(ReadThroughTable(path), "plain png");
 
   // An archive made during the run is found by the next open.
   WriteArchive("game/data_en.vtr", FolderNode("", {FileNode("PAT_ITEM.PNG", "member png")}));
-  EXPECT_EQ(ReadAll(path), "member png");
+  EXPECT_EQ(ReadThroughTable(path), "member png");
   // Absolute form with mixed case on disk and in the path.
-  EXPECT_EQ(ReadAll(scratch_.Library("GAME/Data_En/Pat_Item.PNG")), "member png");
+  EXPECT_EQ(ReadThroughTable(scratch_.Library("GAME/Data_En/Pat_Item.PNG")), "member png");
   // A member missing from the archive is not looked for on disk...
   EXPECT_EQ(qz::FileAccessOpen(scratch_.Library("game\\data_en\\only_plain.png").c_str(), 0, 1, 0), 0);
   // ...unless plain files come first.
   qz::SetArchivePlainFirst(1);
-  EXPECT_EQ(ReadAll(scratch_.Library("game\\data_en\\only_plain.png")), "plain only");
-  EXPECT_EQ(ReadAll(path), "plain png");
+  EXPECT_EQ(ReadThroughTable(scratch_.Library("game\\data_en\\only_plain.png")), "plain only");
+  EXPECT_EQ(ReadThroughTable(path), "plain png");
   qz::SetArchivePlainFirst(0);
 
   // A shorter prefix wins.
   WriteArchive("game.vtr", FolderNode("", {FolderNode("Data_En", {FileNode("pat_item.png", "outer")})}));
   qz::ReleaseUnusedArchives();
   qz::SetArchiveFileExtension("vtr");  // drops the cached prefix too
-  EXPECT_EQ(ReadAll(path), "outer");
+  EXPECT_EQ(ReadThroughTable(path), "outer");
   // Relative paths resolve against the current directory.
   char previous[4096];
   ASSERT_EQ(qz::FileAccessGetDir(previous, sizeof previous), 0);
   ASSERT_EQ(qz::FileAccessSetDir(scratch_.Library("game").c_str()), 0);
-  EXPECT_EQ(ReadAll("data_en\\pat_item.png"), "outer");
+  EXPECT_EQ(ReadThroughTable("data_en\\pat_item.png"), "outer");
   qz::FileAccessSetDir(previous);
   // A 64-character extension clears it: "QZA" applies again.
   qz::SetArchiveFileExtension(std::string(64, 'x').c_str());
   WriteArchive("other.QZA", FolderNode("", {FileNode("x", "qza")}));
-  EXPECT_EQ(ReadAll(scratch_.Library("other\\x")), "qza");
+  EXPECT_EQ(ReadThroughTable(scratch_.Library("other\\x")), "qza");
 }
 
 TEST_F(ArchiveFileTest, KeyStringOptionOpensKeyedArchives) {
@@ -114,7 +102,7 @@ TEST_F(ArchiveFileTest, KeyStringOptionOpensKeyedArchives) {
   qz::SetArchiveKeyString("secret");
   qz::SetArchiveUseKeyString(1);
   qz::ReleaseUnusedArchives();
-  EXPECT_EQ(ReadAll(scratch_.Library("k\\m")), "keyed");
+  EXPECT_EQ(ReadThroughTable(scratch_.Library("k\\m")), "keyed");
 }
 
 TEST_F(ArchiveFileTest, ReferenceCountsKeepArchivesUntilReleased) {
@@ -188,42 +176,73 @@ TEST_F(ArchiveFileTest, MemberReadSeekTellAndEofMatchTheSource) {
       EXPECT_EQ(std::string(buffer, 6), bytes.substr(2997, 6));
       EXPECT_EQ(qz::FileAccessSeek(file, 0, 7), -1);
       EXPECT_EQ(qz::FileAccessClose(file), 0);
-      EXPECT_EQ(ReadAll(path, asynchronous), bytes);
+      EXPECT_EQ(ReadThroughTable(path, asynchronous), bytes);
     }
   }
 }
 
-// A packed member whose bytes do not decode, read asynchronously: the reads
-// give nothing, but the member reports its end so a read-to-end loop stops.
-TEST_F(ArchiveFileTest, ADamagedPackedMemberReadAsynchronouslyEndsWithTheFailureLogged) {
-  const std::string bytes = PatternBytes(6000);
-  // The member's packed bytes start right after the 24-byte header; a run
-  // of 0xFF there is no valid coded stream.
-  const std::vector<std::uint8_t> image = Damage(MakeImage(FolderNode("", {FileNode("m", bytes)})), [](auto& i) {
-    std::fill(i.begin() + qz::kArchiveHeaderSize, i.begin() + qz::kArchiveHeaderSize + 64, 0xFF);
-  });
-  scratch_.Write("bad.vtr", AsString(image));
-  ScratchLog log;
-  for (const int asynchronous : {1, 0}) {
-    const qz::FileHandle file = qz::FileAccessOpen(scratch_.Library("bad\\m").c_str(), 0, 1, asynchronous);
-    if (asynchronous == 0) {
-      EXPECT_EQ(file, 0) << "a synchronous open decodes at once and refuses";
-      continue;
-    }
-    ASSERT_NE(file, 0);
-    char chunk[512];
-    int reads = 0;
-    while (qz::FileAccessEof(file) == 0 && reads < 100) reads += qz::FileAccessRead(chunk, 1, sizeof chunk, file) == 0;
-    EXPECT_LT(reads, 100) << "the end flag never came";
-    EXPECT_EQ(qz::FileAccessTell(file), static_cast<std::int64_t>(bytes.size()));
-    // A seek back does not revive it.
-    EXPECT_EQ(qz::FileAccessSeek(file, 0, 0), 0);
-    EXPECT_EQ(qz::FileAccessRead(chunk, 1, sizeof chunk, file), 0u);
-    EXPECT_EQ(qz::FileAccessEof(file), -1);
-    EXPECT_EQ(qz::FileAccessClose(file), 0);
+// The largest of the live totals of tracked memory in a log.
+std::int64_t PeakTrackedTotal(const std::string& log) {
+  std::int64_t peak = 0;
+  const std::string mark = "Total size:";
+  for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    peak = std::max<std::int64_t>(peak, std::atoll(log.c_str() + at + mark.size()));
   }
-  EXPECT_TRUE(log.Contains(qz::text::kArchiveBadPacked) || log.Contains(qz::text::kArchiveBadTable));
+  return peak;
 }
+
+// A packed member of noise then as many zeros, whose sizes are then claimed
+// anew in its entry and in its packed head (0: as written).
+struct DamagedMember {
+  const char* name;
+  std::size_t noiseBytes;
+  std::uint32_t entryClaim;
+  std::uint32_t headClaim;
+};
+
+const DamagedMember kDamagedMembers[] = {
+    // 1.6 MB of coded bytes could yield 0xFFFFFFF0 at the coding's densest;
+    // these yield 3.2 MB.
+    {"claims_4_GiB_backed_by_1_6_MB", 1600000, 0xFFFFFFF0u, 0xFFFFFFF0u},
+    {"head_one_byte_short_of_its_entry", 3000, 0, 5999},
+    {"head_claims_more_than_any_coded_bytes_yield", 3000, 0, 0xFFFFFFFFu},
+};
+
+class DamagedMemberTest : public ArchiveFileTest, public ::testing::WithParamInterface<DamagedMember> {};
+
+// Opened plainly or threaded, the member is refused alike, with the reason
+// logged, and nothing the size of a claim is allocated.
+TEST_P(DamagedMemberTest, BothWaysOfOpeningRefuseItAlike) {
+  const DamagedMember& row = GetParam();
+  qz::ArchiveSourceNode member = FileNode("m", "");
+  member.bytes.resize(row.noiseBytes * 2);
+  std::mt19937 random(76);
+  std::generate_n(member.bytes.begin(), row.noiseBytes, [&] { return static_cast<std::uint8_t>(random()); });
+  const std::string image = AsString(Damage(MakeImage(FolderNode("", {member})), [&](auto& i) {
+    const std::uint32_t entry = qz::LoadLe32(&i[qz::kHeaderBlockOffset]) + qz::LoadLe32(&i[qz::kHeaderFileTable]);
+    ASSERT_NE(qz::LoadLe32(&i[entry + qz::kEntryPackedSize]), qz::kEntryStored);
+    if (row.entryClaim != 0) qz::StoreLe32(&i[entry + qz::kEntryDataSize], row.entryClaim);
+    // The only member's head starts the data area.
+    if (row.headClaim != 0) qz::StoreLe32(&i[qz::kArchiveHeaderSize], row.headClaim);
+  }));
+  scratch_.Write("bad.vtr", image);
+  for (const int asynchronous : {0, 1}) {
+    SCOPED_TRACE(asynchronous ? "threaded" : "plain");
+    qz::ReleaseUnusedArchives();
+    ScratchLog log;
+    const qz::TrackedMemoryOptions previous = qz::GetTrackedMemoryOptions();
+    qz::SetTrackedMemoryOptions({previous.logEveryBlock, previous.watchedSize, 1, previous.checkEveryOp});
+    const qz::FileHandle file = qz::FileAccessOpen(scratch_.Library("bad\\m").c_str(), 0, 1, asynchronous);
+    qz::SetTrackedMemoryOptions(previous);
+    EXPECT_EQ(file, 0);
+    if (file != 0) qz::FileAccessClose(file);
+    EXPECT_TRUE(log.Contains(qz::text::kArchiveBadPacked));
+    EXPECT_LT(PeakTrackedTotal(log.Contents()), static_cast<std::int64_t>(image.size()) + (1 << 20));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, DamagedMemberTest, ::testing::ValuesIn(kDamagedMembers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveFileTest, RandomTreesReadBackThroughTheFileTable) {
   for (std::uint32_t seed = 100; seed < 106; ++seed) {
@@ -236,7 +255,7 @@ TEST_F(ArchiveFileTest, RandomTreesReadBackThroughTheFileTable) {
     const std::string name = "tree" + std::to_string(seed);
     WriteArchive(name + ".vtr", tree, options);
     for (const auto& [member, bytes] : files) {
-      EXPECT_EQ(ReadAll(scratch_.Library(name + "\\" + member), static_cast<int>(seed % 3 == 0)), AsString(bytes))
+      EXPECT_EQ(ReadThroughTable(scratch_.Library(name + "\\" + member), static_cast<int>(seed % 3 == 0)), AsString(bytes))
           << seed << " " << member;
     }
   }

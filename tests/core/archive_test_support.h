@@ -14,6 +14,7 @@
 
 #include "core/archive_reader.h"
 #include "core/archive_writer.h"
+#include "core/file_access.h"
 
 namespace qz::testing {
 
@@ -117,6 +118,22 @@ std::vector<std::uint8_t> Damage(std::vector<std::uint8_t> image, Change change)
   change(image);
   ScrambleArchiveData(image.size(), image.data(), 0, key);
   return image;
+}
+
+// A file read whole through the installed file-access table, opened plainly
+// or threaded; "<no file>" when it does not open.
+inline std::string ReadThroughTable(const std::string& library, int asynchronous = 0) {
+  const FileHandle file = FileAccessOpen(library.c_str(), 0, 1, asynchronous);
+  if (file == 0) return "<no file>";
+  std::string out;
+  char chunk[777];
+  while (const std::size_t got = FileAccessRead(chunk, 1, sizeof chunk, file)) {
+    while (FileAccessIdleCheck(file) == 0) {
+    }
+    out.append(chunk, got);
+  }
+  FileAccessClose(file);
+  return out;
 }
 
 }  // namespace qz::testing

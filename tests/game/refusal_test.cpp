@@ -2,6 +2,7 @@
 // that is missing or damaged (named on stderr with the reason, a message
 // window, back to the title with the save untouched), pictures and sounds that
 // fail (named as on disk, missing or damaged), a start outside any data set,
+// the data set packed into an archive, whole or damaged,
 // a second copy, no display, and a configuration file that lacks its keys.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/archive_writer.h"
 #include "core/library.h"
 #include "core/main_window.h"
 #include "core/window_state.h"
@@ -34,8 +36,10 @@
 #include "platform/debug_output.h"
 #include "platform/glyph_provider.h"
 #include "platform/window.h"
+#include "core/archive_test_support.h"
 #include "support/scratch_folder.h"
 #include "tests/game/game_data_fixture.h"
+#include "tools/archive_folder.h"
 #include "tools/scripted_play.h"
 
 namespace {
@@ -261,6 +265,73 @@ TEST_F(RefusalTest, FailedPicturesAndSoundsAreNamedAsOnDiskWithWhyTheyFailed) {
                          }));
   EXPECT_FALSE(Has(told, "\\"));
 }
+
+struct DataArchive {
+  const char* name;
+  int version;
+  std::uint32_t codePage;
+  std::size_t (*keptBytes)(std::size_t whole);
+  bool folderKept;
+  const char* told;  // what stderr or the packer says, or null for nothing
+};
+
+class DataArchiveTest : public RefusalTest, public ::testing::WithParamInterface<DataArchive> {};
+
+// The data set (with a name whose Shift-JIS trail byte is "\" and a one-byte
+// kana) packed as the packer packs it, whole or damaged, in place of its
+// folder or beside it: a whole one serves every file the folder did, opened
+// plainly or threaded; a name the library could not ask for is refused by
+// the packer; a damaged archive is named once, and stops the start when no
+// folder is there.
+TEST_P(DataArchiveTest, AWholeArchiveServesTheGameAndADamagedOneIsNamedOnce) {
+  const DataArchive& row = GetParam();
+  data_.Write("data_en/表ｱ.txt", "read through the archive");
+  qz::ArchiveSourceNode root;
+  qz::ArchiveWriteOptions options;
+  options.version = row.version;
+  options.codePage = row.codePage;
+  std::string error;
+  std::vector<std::uint8_t> image;
+  if (!qz::LoadArchiveFolder(Path("data_en"), row.codePage, &root, &error)) {
+    EXPECT_TRUE(Has(error, row.told)) << error;
+    return;
+  }
+  ASSERT_TRUE(qz::BuildArchiveImage(root, options, &image, nullptr, &error)) << error;
+  data_.Write("data_en.vtr", std::string(image.begin(), image.begin() + row.keptBytes(image.size())));
+  if (!row.folderKept) std::filesystem::remove_all(Path("data_en"));
+  const std::string told = Told([this] { started_ = StartGame() == 0; });
+  EXPECT_EQ(started_, row.folderKept || row.told == nullptr);
+  if (row.told != nullptr) {
+    EXPECT_EQ(told, "veltrin: the data archive " + Path("data_en.vtr") + " is damaged" + row.told + "\n");
+    return;
+  }
+  EXPECT_EQ(told, "");
+  // Names as stored are the library's own bytes.
+  for (const qz::ArchiveSourceNode& file : root.children) {
+    for (const int threaded : {0, 1}) {
+      EXPECT_EQ(qz::testing::ReadThroughTable(GamePath(("\\data_en\\" + file.name).c_str()).c_str(), threaded),
+                std::string(file.bytes.begin(), file.bytes.end()))
+          << Path("data_en/" + file.name) << " threaded " << threaded;
+    }
+  }
+}
+
+std::size_t Whole(std::size_t whole) { return whole; }
+std::size_t Half(std::size_t whole) { return whole / 2; }
+constexpr char kNotThere[] = " (empty, cut short or not an archive): put it back whole, or the data_en folder in its place";
+
+const DataArchive kDataArchives[] = {
+    {"default", 2, 0, Whole, false, nullptr},
+    {"cp932", 4, 932, Whole, false, nullptr},
+    {"utf8_is_refused_by_the_packer", 4, 65001, Whole, false, "the library looks names up in code page 932"},
+    {"empty", 2, 0, [](std::size_t) { return std::size_t{0}; }, false, kNotThere},
+    {"cut_one_byte_short", 2, 0, [](std::size_t whole) { return whole - 1; }, false, kNotThere},
+    {"cut_short_beside_the_folder", 2, 0, Half, true,
+     " (empty, cut short or not an archive) and is not used: the data_en folder is read instead"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, DataArchiveTest, ::testing::ValuesIn(kDataArchives),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RefusalTest, OutsideADataSetOneLineSaysHowToMakeOneAndNothingStarts) {
   qz::testing::ScratchFolder empty;
