@@ -159,11 +159,11 @@ const KindVariant kKindVariants[] = {
     {t::kKindSlime, 3, t::kSheetSlimeGold, 2, 1, 14, 120, 1, [](EnemyKindRecord& k) { k.knockbackClass = 1; }},
     {t::kKindSlime, 4, t::kSheetSlimeBlack, 2, 2, 18, 90, 2,
      [](EnemyKindRecord& k) { k.actsWhileHurt = 1, k.knockbackClass = 1, k.contactKnockback = 1, k.speed2 = -1.0; }},
-    {t::kKindSlime, 5, t::kSheetSlimeBoss, 2, 18, 12, 80, 3,
-     [](EnemyKindRecord& k) {
-       k.bossIndex = 0, k.speed = 5.0, k.speed2 = -1.0;
-       Immune(k, kGravity), Immune(k, kMagic);
-     }},
+    // The slime boss stands its ground facing the player: its hall's dip
+    // holds it, and a hop would lift its bullets over the block that
+    // shelters the player.
+    {t::kKindSlime, 5, t::kSheetSlimeBoss, 0, 18, 12, 80, 3,
+     [](EnemyKindRecord& k) { k.bossIndex = 0, Immune(k, kGravity), Immune(k, kMagic); }},
     {t::kKindBee, 0, t::kSheetBeeYellow, 1, 1, 18, 100, 1, [](EnemyKindRecord& k) { k.speed = 3.0; }},
     {t::kKindBee, 1, t::kSheetBeeRed, 2, 1, 19, 100, 1, [](EnemyKindRecord& k) { k.speed = k.speed2 = 3.0; }},
     {t::kKindBee, 2, t::kSheetBeeBlack, 2, 2, 24, 90, 2, [](EnemyKindRecord& k) { k.speed = k.speed2 = 1.0; }},
