@@ -236,8 +236,9 @@ const KindShape kKindShapes[] = {
     {t::kKindPenguin, 64, 64, {19, 19, 44, 64}, 0, 0, 0, 0, {7, {0, 1, 2, 3, 3, 2, 1}, 4, 4}},
     {t::kKindFireball, 32, 32, {1, 1, 31, 31}, 0, 0, 1, 1, Loop(4, 2)},
     // Not a ghost: six times its cell, it would sink out of reach into the
-    // floor and the walls it chases the player against.
-    {t::kKindBalloonSlime, 64, 64, {13, 22, 50, 59}, 0, 0, 1, 0, Loop(8, 6)},
+    // floor and the walls it chases the player against. Its body reaches the
+    // picture's lowest row, so the floor stops the picture, not only the body.
+    {t::kKindBalloonSlime, 64, 64, {13, 22, 50, 63}, 0, 0, 1, 0, Loop(8, 6)},
     {t::kKindSnake, 64, 64, {10, 14, 54, 64}, 0, 0, 0, 0, {4, {0, 1, 2, 1}, 6, 6}},
     {t::kKindRat, 64, 64, {14, 4, 50, 64}, 0, 0, 0, 0, {8, {0, 1, 2, 1, 0, 3, 4, 3}, 6, 6}},
     {t::kKindDragonHead, 64, 64, {6, 17, 58, 51}, 14, 44, 1, 0, Loop(9, 8)},

@@ -329,11 +329,10 @@ inline const std::vector<CampaignArea>& CampaignAreas() {
         // The True Eye from the chest, then over the trench on the bridge it shows.
         {"027", "040", SignAndMagic().Then(ChestAndDoor())},
         // The witch: the star at the entrance by the hall's wall, her fight
-        // from beside the pillar, then through the opened pillar and wall to
-        // the chest and door 0.
+        // from there, then through the opened pillar and wall to the chest
+        // and door 0.
         {"040", "041",
-         Route().Wait(6).Press({kKeyUp}, 8).Wait(40).Press({kKeyJump}, 6).Wait(6)
-             .HoldTo(kRight, Mark("by-the-pillar")).Fight(kLowShot, WitchFight()).Then(AfterTheBoss())
+         Route().Wait(6).Press({kKeyUp}, 8).Wait(40).Press({kKeyJump}, 6).Wait(6).Fight(kLowShot, WitchFight()).Then(AfterTheBoss())
              .Then(ChestAndDoor())}}},
       {"forest", {"041", 18, 0, 4, true, 2, {kBreakPower, kTrueEye}},
        // "041": the mole met from the recovery point, the mushroom waited for
