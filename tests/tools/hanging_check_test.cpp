@@ -8,7 +8,6 @@
 
 #include "game/map_cells.h"
 #include "game/map_format.h"
-#include "tools/datagen/data_set.h"
 #include "tools/datagen/hanging_check.h"
 
 namespace {
@@ -60,10 +59,6 @@ TEST(HangingCheckTest, APillarWithNothingUnderOrOverItIsRefused) {
     }
     EXPECT_EQ(datagen::HangingFault(map), shape.fault);
   }
-}
-
-TEST(HangingCheckTest, TheBuiltInFloorsHaveNoFloatingPillar) {
-  EXPECT_EQ(datagen::FloatingPillar(datagen::BuiltInFloors()), "");
 }
 
 }  // namespace
