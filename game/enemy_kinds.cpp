@@ -161,11 +161,11 @@ const KindVariant kKindVariants[] = {
      [](EnemyKindRecord& k) { k.knockbackClass = 1; }},
     {t::kKindSlime, 4, t::kSheetSlimeBlack, kJumperBehaviour, 2, 18, 90, 2,
      [](EnemyKindRecord& k) { k.actsWhileHurt = 1, k.knockbackClass = 1, k.contactKnockback = 1, k.speed2 = -1.0; }},
-    {t::kKindSlime, 5, t::kSheetSlimeBoss, kJumperBehaviour, 18, 12, 80, 3,
-     [](EnemyKindRecord& k) {
-       k.bossIndex = 0, k.speed = 5.0, k.speed2 = -1.0;
-       Immune(k, kGravity), Immune(k, kMagic);
-     }},
+    // The slime boss stands its ground facing the player: its hall's dip
+    // holds it, and a hop would lift its bullets over the block that
+    // shelters the player.
+    {t::kKindSlime, 5, t::kSheetSlimeBoss, kWatcherBehaviour, 18, 12, 80, 3,
+     [](EnemyKindRecord& k) { k.bossIndex = 0, Immune(k, kGravity), Immune(k, kMagic); }},
     {t::kKindBee, 0, t::kSheetBeeYellow, kWalkerBehaviour, 1, 18, 100, 1, [](EnemyKindRecord& k) { k.speed = 3.0; }},
     {t::kKindBee, 1, t::kSheetBeeRed, kJumperBehaviour, 1, 19, 100, 1,
      [](EnemyKindRecord& k) { k.speed = k.speed2 = 3.0; }},
@@ -248,8 +248,9 @@ const KindShape kKindShapes[] = {
     {t::kKindPenguin, 64, 64, {19, 19, 44, 64}, 0, 0, 0, 0, {7, {0, 1, 2, 3, 3, 2, 1}, 4, 4}},
     {t::kKindFireball, 32, 32, {1, 1, 31, 31}, 0, 0, 1, 1, Loop(4, 2)},
     // Not a ghost: six times its cell, it would sink out of reach into the
-    // floor and the walls it chases the player against.
-    {t::kKindBalloonSlime, 64, 64, {13, 22, 50, 59}, 0, 0, 1, 0, Loop(8, 6)},
+    // floor and the walls it chases the player against. Its body reaches the
+    // picture's lowest row, so the floor stops the picture, not only the body.
+    {t::kKindBalloonSlime, 64, 64, {13, 22, 50, 63}, 0, 0, 1, 0, Loop(8, 6)},
     {t::kKindSnake, 64, 64, {10, 14, 54, 64}, 0, 0, 0, 0, {4, {0, 1, 2, 1}, 6, 6}},
     {t::kKindRat, 64, 64, {14, 4, 50, 64}, 0, 0, 0, 0, {8, {0, 1, 2, 1, 0, 3, 4, 3}, 6, 6}},
     {t::kKindDragonHead, 64, 64, {6, 17, 58, 51}, 14, 44, 1, 0, Loop(9, 8)},

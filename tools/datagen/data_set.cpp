@@ -9,6 +9,7 @@
 #include "tools/datagen/campaign_check.h"
 #include "tools/datagen/canvas.h"
 #include "tools/datagen/ground_depth.h"
+#include "tools/datagen/hanging_check.h"
 #include "tools/datagen/image_files.h"
 #include "tools/datagen/image_table.h"
 #include "tools/datagen/message_files.h"
@@ -135,6 +136,8 @@ const std::vector<ImageSpec>& DataSetImages() {
 bool WriteDataSet(const std::string& dir, const DataSetOptions& options, std::string* error) {
   const std::string unfair = CheckCampaign(BuiltInFloors());
   if (!unfair.empty()) return Fail(error, unfair);
+  const std::string floating = FloatingPillar(BuiltInFloors());
+  if (!floating.empty()) return Fail(error, floating);
   const std::filesystem::path root(dir);
   std::error_code ec;
   for (const char* sub : {"data_en", "sound", "map", "save", "text_en"}) {
