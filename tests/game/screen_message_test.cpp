@@ -12,6 +12,8 @@
 #include "core/clock.h"
 #include "core/main_window.h"
 #include "game/action_input.h"
+#include "game/color_text.h"
+#include "game/message_window.h"
 #include "game/game_assets.h"
 #include "game/game_state.h"
 #include "game/screen_frame.h"
@@ -115,9 +117,13 @@ TEST_F(MessageSceneTest, ZoomsTakeSixteenFramesOrNoneWhenCutAndTheCloseRenewsThe
 // advance of 8, so each text line's pixels can be found exactly.
 class MessagePageTest : public qz::testing::GameDataTest {
  protected:
+
+ public:
   struct Line {
     int top, left, right;
   };
+
+ protected:
   void SetUp() override {
     UseDataSet(datagen::ArtStyle::kCellColours);
     plat::SetGlyphProviderForTest(&glyphs_);
@@ -131,6 +137,8 @@ class MessagePageTest : public qz::testing::GameDataTest {
   void WriteText(const std::string& name, const std::string& text) { data_.Write("text_en/" + name, text); }
   // The white text lines on the back screen, top to bottom: bands of rows
   // holding pure white, with their first row and outermost columns.
+
+ public:
   static std::vector<Line> WhiteLines() {
     const plat::WinRect rect{0, 0, kScreenWidth, kScreenHeight};
     qz::BaseImage image{};
@@ -160,6 +168,8 @@ class MessagePageTest : public qz::testing::GameDataTest {
     qz::ReleaseBackBufferLockSurfaces();
     return lines;
   }
+
+ protected:
   // Opens boss page `number` and leaves it on the back screen: the window is
   // closing, so the scene returns at its first wait with the page shown.
   static std::vector<Line> Page(int number) {
@@ -206,6 +216,47 @@ TEST_F(MessagePageTest, LinesAreCentredAndSpacedTwentyEightApartAboutTheWindowsM
   ASSERT_EQ(eight.size(), 5u);
   EXPECT_EQ(eight[0].top - offset, 160);
   EXPECT_EQ(eight[4].top - offset, 160 + 4 * 28);
+}
+
+// The white text of each zoom frame, with the frame's box. Only one window
+// zooms at a time, so the hook's record is a plain global.
+struct ZoomFrameText {
+  std::vector<std::vector<MessagePageTest::Line>> frames;
+} zoomText;
+
+// While a window zooms, its text shows only inside the box drawn so far, on
+// the way in and on the way out alike: every frame's white pixels lie within
+// the frame's box, and the closing frames show the text (not an empty box).
+TEST_F(MessagePageTest, ZoomingWindowsShowTheirTextInsideTheirBoxBothWays) {
+  const auto drawText = [] {
+    DrawColorText(136, 206, GameString("Get : Gravity Shot"), kTextWhite);
+    DrawColorText(136, 230, GameString("Learned Gravity Shot! abcdefghijklmnop"), kTextWhite);
+  };
+  SetFrameWaitHookForTest([] { zoomText.frames.push_back(WhiteLines()); });
+  AnimateMessageWindow(1, 1, drawText);
+  AnimateMessageWindow(0, 1, drawText);
+  SetFrameWaitHookForTest(nullptr);
+  ASSERT_EQ(zoomText.frames.size(), 32u);
+  struct Case {
+    const char* zoom;
+    int firstFrame;
+  };
+  int framesWithText[2] = {0, 0};
+  for (const Case c : {Case{"opening", 0}, Case{"closing", 16}}) {
+    for (int f = c.firstFrame; f < c.firstFrame + 16; ++f) {
+      SCOPED_TRACE(std::string(c.zoom) + " frame " + std::to_string(f));
+      const int o = c.firstFrame == 0 ? 16 - f : f - 16;  // zoom steps short of full size
+      for (const Line& line : zoomText.frames[f]) {
+        EXPECT_GE(line.left, 80 + 15 * o);
+        EXPECT_LT(line.right, 560 - 15 * o);
+        EXPECT_GE(line.top, 188 + 3 * o);
+        EXPECT_LT(line.top, 292 - 3 * o);
+      }
+      framesWithText[c.firstFrame / 16] += zoomText.frames[f].empty() ? 0 : 1;
+    }
+  }
+  EXPECT_GT(framesWithText[0], 8);
+  EXPECT_GE(framesWithText[1], framesWithText[0]) << "the text leaves as it came";
 }
 
 TEST_F(MessagePageTest, AHeldConfirmDoesNotDismissThePageAFreshCancelClosesIt) {
