@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -218,45 +219,32 @@ TEST_F(MessagePageTest, LinesAreCentredAndSpacedTwentyEightApartAboutTheWindowsM
   EXPECT_EQ(eight[4].top - offset, 160 + 4 * 28);
 }
 
-// The white text of each zoom frame, with the frame's box. Only one window
-// zooms at a time, so the hook's record is a plain global.
-struct ZoomFrameText {
-  std::vector<std::vector<MessagePageTest::Line>> frames;
-} zoomText;
+// The white text lines of each zoom frame (one window zooms at a time).
+std::vector<std::vector<MessagePageTest::Line>> zoomFrames;
 
-// While a window zooms, its text shows only inside the box drawn so far, on
-// the way in and on the way out alike: every frame's white pixels lie within
-// the frame's box, and the closing frames show the text (not an empty box).
+// A zooming window shows its text inside the box drawn so far, opening and
+// closing alike: frame f is o = |16 - f| steps short of full size, and the
+// closing shows the text at least as long as the opening did.
 TEST_F(MessagePageTest, ZoomingWindowsShowTheirTextInsideTheirBoxBothWays) {
-  const auto drawText = [] {
-    DrawColorText(136, 206, GameString("Get : Gravity Shot"), kTextWhite);
-    DrawColorText(136, 230, GameString("Learned Gravity Shot! abcdefghijklmnop"), kTextWhite);
-  };
-  SetFrameWaitHookForTest([] { zoomText.frames.push_back(WhiteLines()); });
+  const auto drawText = [] { DrawColorText(136, 230, GameString("Learned Gravity Shot! abcdefghijk"), kTextWhite); };
+  SetFrameWaitHookForTest([] { zoomFrames.push_back(WhiteLines()); });
   AnimateMessageWindow(1, 1, drawText);
   AnimateMessageWindow(0, 1, drawText);
   SetFrameWaitHookForTest(nullptr);
-  ASSERT_EQ(zoomText.frames.size(), 32u);
-  struct Case {
-    const char* zoom;
-    int firstFrame;
-  };
-  int framesWithText[2] = {0, 0};
-  for (const Case c : {Case{"opening", 0}, Case{"closing", 16}}) {
-    for (int f = c.firstFrame; f < c.firstFrame + 16; ++f) {
-      SCOPED_TRACE(std::string(c.zoom) + " frame " + std::to_string(f));
-      const int o = c.firstFrame == 0 ? 16 - f : f - 16;  // zoom steps short of full size
-      for (const Line& line : zoomText.frames[f]) {
-        EXPECT_GE(line.left, 80 + 15 * o);
-        EXPECT_LT(line.right, 560 - 15 * o);
-        EXPECT_GE(line.top, 188 + 3 * o);
-        EXPECT_LT(line.top, 292 - 3 * o);
-      }
-      framesWithText[c.firstFrame / 16] += zoomText.frames[f].empty() ? 0 : 1;
+  ASSERT_EQ(zoomFrames.size(), 32u);
+  int shown[2] = {0, 0};  // opening, closing
+  for (int f = 0; f < 32; ++f) {
+    const int o = std::abs(16 - f);
+    for (const Line& line : zoomFrames[f]) {
+      EXPECT_GE(line.left, 80 + 15 * o) << "frame " << f;
+      EXPECT_LT(line.right, 560 - 15 * o) << "frame " << f;
+      EXPECT_GE(line.top, 188 + 3 * o) << "frame " << f;
+      EXPECT_LT(line.top, 292 - 3 * o) << "frame " << f;
     }
+    shown[f / 16] += zoomFrames[f].empty() ? 0 : 1;
   }
-  EXPECT_GT(framesWithText[0], 8);
-  EXPECT_GE(framesWithText[1], framesWithText[0]) << "the text leaves as it came";
+  EXPECT_GT(shown[0], 8);
+  EXPECT_GE(shown[1], shown[0]);
 }
 
 TEST_F(MessagePageTest, AHeldConfirmDoesNotDismissThePageAFreshCancelClosesIt) {

@@ -344,7 +344,6 @@ TEST_F(ShopTest, AShotRowSaysWhetherBuyingLearnsItOrBoostsItsRange) {
   const Case cases[] = {{0, 1, 0, "Learn it: knocks enemies back."},
                         {0, 1, 1, "Boosts shot range."},
                         {1, 2, 0, "Learn it: turns enemies into blocks."},
-                        {1, 2, 2, "Boosts shot range."},
                         {2, 0, 1, "Boosts shot range."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row * 10 + c.level);

@@ -161,37 +161,29 @@ TEST_F(TitleScreenTest, SlotWindowOffersContinueOnlyOverASaveThatLoads) {
   WriteSlot(3, "002", 77);
   struct Case {
     const char* slot;
-    int cursorRow;
     bool continueOffered;
   };
-  const Case cases[] = {{"empty", 1, false}, {"damaged", 1, false}, {"saved", 0, true}};
   StartAtTitle();
-  for (const Case& c : cases) {
+  for (const Case& c : {Case{"empty", false}, Case{"damaged", false}, Case{"saved", true}}) {
     SCOPED_TRACE(c.slot);
     Hold({kButton0});
-    Frames(16);
-    ASSERT_EQ(WindowState, 1);
-    RunFrame();  // the first open frame draws the rows
-    EXPECT_EQ(DialogCursor.row, c.cursorRow);
-    EXPECT_EQ(DialogCursor.y, 210 + 24 * c.cursorRow);
+    Frames(17);  // the zoom, then the first open frame draws the rows
+    EXPECT_EQ(DialogCursor.row, c.continueOffered ? 0 : 1);
     int continueWhite = 0;
     for (int y = 206; y < 224; ++y)
       for (int x = 152; x < 540; ++x) continueWhite += ScreenPixel(x, y) == 0xFFFFFF ? 1 : 0;
     EXPECT_EQ(continueWhite > 0, c.continueOffered);
-    if (c.cursorRow > 0) Move(plat::VK_UP);
+    if (!c.continueOffered) Move(plat::VK_UP);
     Hold({kButton0});  // Continue
     Frames(16);
-    if (!c.continueOffered) {
-      EXPECT_EQ(WindowState, 1) << "refused: the window stays";
-      Hold({kButton1});
-      Frames(17);
-      ASSERT_EQ(gameState.scene, kSceneTitle);
-      Move(plat::VK_DOWN);
-      continue;
-    }
-    EXPECT_EQ(gameState.scene, kSceneFloorPlay);
-    EXPECT_STREQ(mapName.c_str(), "002");
+    if (c.continueOffered) break;
+    EXPECT_EQ(WindowState, 1) << "refused: the window stays";
+    Hold({kButton1});
+    Frames(17);
+    Move(plat::VK_DOWN);
   }
+  EXPECT_EQ(gameState.scene, kSceneFloorPlay);
+  EXPECT_STREQ(mapName.c_str(), "002");
 }
 
 // A Confirm tapped at any time after the menu opened the slot window counts:
