@@ -184,7 +184,7 @@ void OpenChest(MapObjectRecord& slot) {
   if (treasure && floorNumber == kGateFloor) ClearGateCellsByFlags();
   if (!WaitUntilRead()) return;
   RenewOldScreen();
-  AnimateMessageWindow(0, 1);
+  AnimateMessageWindow(0, 1, [&] { DrawContent(type, content); });
   --player.keys;
   slot.active = 0;
   if (FloorNumberValid()) gameState.FloorProgress.floorItems[floorNumber][kSlotChest] = 1;

@@ -31,6 +31,11 @@ inline constexpr double kEnemyHopSpeed = 5.0;
 // volley leaves the player who just arrived time to take in the hall.
 inline constexpr int kBossOpeningFrames = 120;
 
+// A defeated boss's blasts run this many frames before the hall fades: long
+// enough to see it fall, short enough that the blasts, which cover most of
+// the screen, do not hold the player for long.
+inline constexpr int kBossDefeatFrames = 105;
+
 // The sparks a change of the moon boss looses come this many frames after
 // the ring that shows it: a player at the slit sees the ring and has time to
 // climb out of their way.

@@ -460,7 +460,7 @@ void DefeatEnemy(int i, int byMagic) {
     gameState.FloorProgress.bossDefeated[e.bossIndex] = 1;
   }
   gameState.defeatedBoss = e.bossIndex;
-  gameState.bossCountdown = 256;
+  gameState.bossCountdown = kBossDefeatFrames;
   EmptyBulletPool();
   for (EnemyRecord& other : enemies) other.life = other.counted = 0;
   enemyCount = 0;

@@ -82,7 +82,9 @@ const KindAttacks kPlaceholderAttacks[] = {
      .slotChance = {60, 100}},
     {.name = t::kKindSlime, .variant = 5, .slots = {{1, 3, 2, 3.0, 0, 0, 14}}, .spreadDivisor = 56},
     {.name = t::kKindBee, .variant = 2, .slots = {{1, 1, 1, 2.0, 3, 0, 14}}},
-    {.name = t::kKindWispBoss, .variant = 0, .slots = {{3, 1, 32, 2.5, 4, 0, 14}}, .burstInterval = {2, 8}},
+    // The wisp's rings in its own orange, not a colour drawn per ring: rings
+    // of mixed colours read as confetti, not as a threat.
+    {.name = t::kKindWispBoss, .variant = 0, .slots = {{3, 1, 32, 2.5, 7, 0, 14}}, .burstInterval = {2, 8}},
     {.name = t::kKindBat, .variant = 0, .slots = {{1, 1, 1, 1.8, 0, 0, 11}}},
     {.name = t::kKindBat, .variant = 1, .slots = {{1, 1, 1, 1.8, 3, 0, 12}}},
     {.name = t::kKindBeast, .variant = 2, .slots = {{5, 1, 1, 4.0, 0, 17, 16}}},

@@ -131,7 +131,7 @@ void AnimateMessageWindow(int mode, int kind, const std::function<void()>& drawC
   }
   PlaySoundEffect(kSeWindowClose);
   for (int o = AnimationsCutToTheirEnd() ? kZoomFrames : 0; o < kZoomFrames; ++o) {
-    DrawZoomFrame(k, o);
+    DrawZoomFrame(k, o, drawContents);
     ShowAnimationFrame();
   }
   qz::ReleaseGraph(thirdScreen);
@@ -145,7 +145,7 @@ void RunMessageScene(int mode, int number, GameString text) {
     CaptureScreen(oldScreen);
     if (!WaitForDismissal()) return;
     RenewOldScreen();
-    AnimateMessageWindow(0, 1);
+    AnimateMessageWindow(0, 1, [&] { DrawColorText(CentredX(text.c_str()), 230, text, 0); });
     SetInputLatches(1);
     return;
   }
@@ -158,7 +158,7 @@ void RunMessageScene(int mode, int number, GameString text) {
   CaptureScreen(oldScreen);
   ReadActionInput();
   if (!WaitForDismissal()) return;
-  AnimateMessageWindow(0, 0);
+  AnimateMessageWindow(0, 0, [&] { DrawMessagePage(lines); });
   RenewOldScreen();
   SetInputLatches(1);
 }

@@ -36,10 +36,10 @@ void RunMessageScene(int mode, int number, GameString text);
 // A floor that could not be loaded: "Floor NNN could not be loaded." in a
 // message window until dismissed, then the title, with nothing saved.
 void ShowFloorFailureAndEnterTitle(int floor);
-// Opens (mode 1) or closes (mode 0) message window kind 0..2. While it zooms
-// open, `drawContents` (if any) draws the window's text, clipped to the part
-// already open, so the window opens with its text; it ends drawn at full size,
-// not yet presented.
+// Opens (mode 1) or closes (mode 0) message window kind 0..2. While it zooms,
+// `drawContents` (if any) draws the window's text, clipped to the part open,
+// so the window opens and closes with its text; the opening ends drawn at
+// full size, not yet presented.
 void AnimateMessageWindow(int mode, int kind, const std::function<void()>& drawContents = nullptr);
 // One number of the status bar: kind 1 floor, 3 keys, 4 coins, 5 magic, 6
 // time; kind 7 the status screen's floor number `value` + 1 at (x, y). A

@@ -118,7 +118,16 @@ void FillStock(const ShopFile& file) {
     shopStock.priceText[row] = goods != nullptr ? PriceText(goods->price) : GameString("");
     shopStock.goodsName[row] = GameString(goods != nullptr ? goods->name : "");
     shopStock.description1[row] = GameString(goods != nullptr ? goods->description1 : "");
-    shopStock.description2[row] = GameString(goods != nullptr ? goods->description2 : "");
+    shopStock.description2[row] = GameString(goods != nullptr ? GoodsDescription2(*goods) : "");
+  }
+}
+
+// A purchase can teach a shot that other rows describe.
+void RedescribeRows() {
+  for (int row = 0; row < kShopRows; ++row) {
+    if (const ShopGoods* goods = FindShopGoods(shopStock.goodsId[row])) {
+      shopStock.description2[row] = GameString(GoodsDescription2(*goods));
+    }
   }
 }
 
@@ -259,6 +268,7 @@ ShopPurchase BuyShopRow(int row) {
     *sold = 1;
   }
   ApplyShopGoods(shopStock.goodsId[row]);
+  RedescribeRows();
   return {GameStringConcat(name, " purchased."), true};
 }
 

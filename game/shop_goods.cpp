@@ -42,7 +42,17 @@ constexpr ShopGoods kShopGoodsTable[] = {
      GoodsEffect::kItemFlag, kAirdash},
 };
 
+// Line 2 of a shot's description while the player has not learned it.
+constexpr const char* kLearnShotText[] = {"Learn it: fireballs to attack.", "Learn it: knocks enemies back.",
+                                          "Learn it: turns enemies into blocks."};
+
 }  // namespace
+
+const char* GoodsDescription2(const ShopGoods& goods) {
+  const bool unlearnedShot = goods.effect == GoodsEffect::kShotLevel && goods.target >= 0 && goods.target < 3 &&
+                             player.shotLevel[goods.target] == 0;
+  return unlearnedShot ? kLearnShotText[goods.target] : goods.description2;
+}
 
 const ShopGoods* FindShopGoods(int id) {
   for (const ShopGoods& goods : kShopGoodsTable) {

@@ -11,11 +11,14 @@ struct ShopGoods {
   const char* name;
   int price;  // coins
   const char* description1;
-  const char* description2;
+  const char* description2;  // a shot's, once it is learned
   GoodsEffect effect;
   int target;  // shot kind 0..2 or item flag index; unused for kMaxMagic
 };
 
+// The description's second line as the player stands: a shot not yet learned
+// tells what learning it does rather than a range boost.
+const char* GoodsDescription2(const ShopGoods& goods);
 // The goods of an id, or null for ids without goods (23..26 and outside 7..27).
 const ShopGoods* FindShopGoods(int id);
 // Applies one purchase of the goods: Max MP + 2, a shot level + 1, or an item

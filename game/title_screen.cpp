@@ -38,7 +38,7 @@ constexpr int kFrontLayerWrap = 480;
 constexpr int kBackLayerWrap = 960;
 
 GameString slotLabels[3];
-// What each slot held when the title was entered: a damaged one cannot be continued.
+// What each slot held when the title was entered: an empty or damaged one cannot be continued.
 SlotContents slotContents[3];
 
 void RenewGraph(int& graph) {
@@ -191,7 +191,7 @@ void UpdateTitleMenu() {
     case kTitleMenu: UpdateMenu(); break;
     case 1:
     case 2:
-    case 3: UpdateSlotChoiceWindow(slotContents[gameState.saveSlot - 1] == SlotContents::kDamaged); break;
+    case 3: UpdateSlotChoiceWindow(slotContents[gameState.saveSlot - 1]); break;
     case kTitleSettings: UpdateConfigWindow(); break;
     default: break;  // quitting
   }

@@ -56,8 +56,9 @@ void DrawZoomed(const Rect& r) {
 // press the player sees land on the window must not be lost.
 std::int32_t confirmDuringZoom = 0, cancelDuringZoom = 0;
 
-// One opening frame: the image loads with the first.
-void OpenWindowFrame(const WindowShape& shape, Rect (*zoom)(int)) {
+// One opening frame: the image loads with the first; the cursor opens on
+// `firstRow`.
+void OpenWindowFrame(const WindowShape& shape, Rect (*zoom)(int), int firstRow = 0) {
   if (WindowFrame == 0) {
     ReleaseMessageWindowGraphs();
     LoadSheet(shape.image, 2, 1, 2, shape.width, shape.height, MessageWindowGraphs);
@@ -72,7 +73,8 @@ void OpenWindowFrame(const WindowShape& shape, Rect (*zoom)(int)) {
   WindowState = 1;
   WindowFrame = 0;
   DialogCursor = CursorRecord{};
-  DialogCursor.y = shape.firstCursorY;
+  DialogCursor.row = firstRow;
+  DialogCursor.y = shape.firstCursorY + kRowPitch * firstRow;
 }
 
 // One closing frame; after the last the window hands the title its answer.
@@ -106,7 +108,17 @@ void RunOpenWindow(const WindowShape& shape, Rows handleRows) {
 // The window's rows, top to bottom.
 constexpr const char* kSlotRows[] = {"Continue", "New Game (resets progress)", "Cancel"};
 constexpr int kContinueRow = 0;
-constexpr const char* kDamagedContinueRow = "Continue (the save is damaged)";
+constexpr int kNewGameRow = 1;
+
+// What the Continue row says when there is nothing to continue.
+const char* RefusedContinueText(SlotContents contents) {
+  switch (contents) {
+    case SlotContents::kEmpty: return "Continue (no save yet)";
+    case SlotContents::kDamaged: return "Continue (the save is damaged)";
+    case SlotContents::kSaved: break;
+  }
+  return nullptr;
+}
 constexpr const char* kConfigLabels[] = {"",     "Volume", "Confirm", "Cancel", "Jump", "Shot",
                                          "Shot Change", "Dash", "Menu", "Save Settings"};
 constexpr int kVolumeRow = 1;
@@ -204,19 +216,20 @@ void HandleConfigRow() {
 
 }  // namespace
 
-void UpdateSlotChoiceWindow(bool slotDamaged) {
+void UpdateSlotChoiceWindow(SlotContents contents) {
+  const char* const refusedContinue = RefusedContinueText(contents);
   switch (WindowState) {
-    case 0: OpenWindowFrame(kSlotWindow, SlotZoom); break;
+    case 0: OpenWindowFrame(kSlotWindow, SlotZoom, refusedContinue != nullptr ? kNewGameRow : kContinueRow); break;
     case 1:
       DrawOpenWindow(kSlotWindow);
       for (int row = 0; row <= kSlotWindow.lastRow; ++row) {
-        const bool refused = row == kContinueRow && slotDamaged;
+        const bool refused = row == kContinueRow && refusedContinue != nullptr;
         DrawColorText(kLabelX, kSlotWindow.firstCursorY - 4 + kRowPitch * row,
-                      GameString(refused ? kDamagedContinueRow : kSlotRows[row]), refused ? kTextGrey : kTextWhite);
+                      GameString(refused ? refusedContinue : kSlotRows[row]), refused ? kTextGrey : kTextWhite);
       }
       DrawCursor();
-      RunOpenWindow(kSlotWindow, [slotDamaged] {
-        if (ActionFlags.confirm != 0 && DialogCursor.row == kContinueRow && slotDamaged) {
+      RunOpenWindow(kSlotWindow, [refusedContinue] {
+        if (ActionFlags.confirm != 0 && DialogCursor.row == kContinueRow && refusedContinue != nullptr) {
           PlaySoundEffect(kSeCansel);
         } else if (ActionFlags.confirm != 0) {
           DialogCursor.closeRequest = 1;

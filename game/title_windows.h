@@ -4,11 +4,13 @@
 #pragma once
 
 #include "game/game_string.h"
+#include "game/save_file.h"
 
-// While the save-slot field is 1..3; the answer goes to TitleStartRequest. A
-// damaged slot's Continue is greyed and refused (with the cancel sound), so
-// only New Game, chosen, replaces it.
-void UpdateSlotChoiceWindow(bool slotDamaged);
+// While the save-slot field is 1..3; the answer goes to TitleStartRequest.
+// An empty or damaged slot's Continue is greyed and refused (with the cancel
+// sound) and the cursor opens on New Game, so only New Game, chosen, starts
+// a game there.
+void UpdateSlotChoiceWindow(SlotContents contents);
 // While the save-slot field is 4; "Save Settings" writes "\save\config.ini"
 // and closes. A save that fails keeps the window open saying why ("NOT SAVED:
 // ..."), and Cancel on that row then closes it without saving.

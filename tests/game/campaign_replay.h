@@ -91,16 +91,16 @@ inline Route BuyRow(int row) {
 // A jump or a fall come down.
 inline Route Landing() { return Route().WaitFor("the landing", [] { return player.airborne == 0; }); }
 // "001": from the entrance by the sign up the stone stairs to the pick-up on
-// top, over the blue slime and the pick-up above its dip, the low shot tried
-// on the blue slime standing past the second sign, the magic filled, the
-// green slime met standing and shot low, the key, the chest with the first
-// coin, door 0.
+// top, past the sign of the low shot, over the blue slime and the pick-up
+// above its dip, the low shot tried on the blue slime standing past it, the
+// magic filled, the green slime met standing and shot low, the key, the chest
+// with the first coin, door 0.
 inline Route Meadow() {
   return Route()
       .Wait(40)
       .HoldTo(kRight, Mark("stairs-jump")).Press(kRightJump, 20)
       .HoldTo(kRight, Mark("dip-jump")).Press(kRightJump, 20)
-      .HoldTo(kRight, Mark("second-sign")).HoldGround(kLowShot, 30)
+      .HoldTo(kRight, Mark("low-shot-spot")).HoldGround(kLowShot, 30)
       .UseRecoveryPoint()
       .WalkTo(Mark("before-chest"))
       .OpenChest()

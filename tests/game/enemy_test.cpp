@@ -227,11 +227,12 @@ TEST_F(EnemyTest, ABossDefeatClearsTheFloorAndEndsInTheDoorFade) {
   DefeatEnemy(1, 0);
   EXPECT_EQ(gameState.FloorProgress.bossDefeated[0], 1);
   EXPECT_EQ(gameState.defeatedBoss, 0);
-  EXPECT_EQ(gameState.bossCountdown, 256);
+  EXPECT_EQ(gameState.bossCountdown, kBossDefeatFrames);
+  EXPECT_LE(kBossDefeatFrames, 2 * 60) << "the blasts cover the screen for two seconds at most";
   EXPECT_EQ(bulletCount, 0);
   EXPECT_EQ(enemyCount, 0);
   EXPECT_EQ(enemies[0].life, 0);
-  for (int i = 0; i < 255; ++i) RunBossDefeatCountdown();
+  for (int i = 1; i < kBossDefeatFrames; ++i) RunBossDefeatCountdown();
   EXPECT_EQ(gameState.bossCountdown, 1);
   EXPECT_EQ(fadeRequest, 0);
   RunBossDefeatCountdown();

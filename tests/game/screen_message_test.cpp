@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/main_window.h"
 #include "game/action_input.h"
+#include "game/color_text.h"
+#include "game/message_window.h"
 #include "game/game_assets.h"
 #include "game/game_state.h"
 #include "game/screen_frame.h"
@@ -115,9 +118,13 @@ TEST_F(MessageSceneTest, ZoomsTakeSixteenFramesOrNoneWhenCutAndTheCloseRenewsThe
 // advance of 8, so each text line's pixels can be found exactly.
 class MessagePageTest : public qz::testing::GameDataTest {
  protected:
+
+ public:
   struct Line {
     int top, left, right;
   };
+
+ protected:
   void SetUp() override {
     UseDataSet(datagen::ArtStyle::kCellColours);
     plat::SetGlyphProviderForTest(&glyphs_);
@@ -131,6 +138,8 @@ class MessagePageTest : public qz::testing::GameDataTest {
   void WriteText(const std::string& name, const std::string& text) { data_.Write("text_en/" + name, text); }
   // The white text lines on the back screen, top to bottom: bands of rows
   // holding pure white, with their first row and outermost columns.
+
+ public:
   static std::vector<Line> WhiteLines() {
     const plat::WinRect rect{0, 0, kScreenWidth, kScreenHeight};
     qz::BaseImage image{};
@@ -160,6 +169,8 @@ class MessagePageTest : public qz::testing::GameDataTest {
     qz::ReleaseBackBufferLockSurfaces();
     return lines;
   }
+
+ protected:
   // Opens boss page `number` and leaves it on the back screen: the window is
   // closing, so the scene returns at its first wait with the page shown.
   static std::vector<Line> Page(int number) {
@@ -206,6 +217,34 @@ TEST_F(MessagePageTest, LinesAreCentredAndSpacedTwentyEightApartAboutTheWindowsM
   ASSERT_EQ(eight.size(), 5u);
   EXPECT_EQ(eight[0].top - offset, 160);
   EXPECT_EQ(eight[4].top - offset, 160 + 4 * 28);
+}
+
+// The white text lines of each zoom frame (one window zooms at a time).
+std::vector<std::vector<MessagePageTest::Line>> zoomFrames;
+
+// A zooming window shows its text inside the box drawn so far, opening and
+// closing alike: frame f is o = |16 - f| steps short of full size, and the
+// closing shows the text at least as long as the opening did.
+TEST_F(MessagePageTest, ZoomingWindowsShowTheirTextInsideTheirBoxBothWays) {
+  const auto drawText = [] { DrawColorText(136, 230, GameString("Learned Gravity Shot! abcdefghijk"), kTextWhite); };
+  SetFrameWaitHookForTest([] { zoomFrames.push_back(WhiteLines()); });
+  AnimateMessageWindow(1, 1, drawText);
+  AnimateMessageWindow(0, 1, drawText);
+  SetFrameWaitHookForTest(nullptr);
+  ASSERT_EQ(zoomFrames.size(), 32u);
+  int shown[2] = {0, 0};  // opening, closing
+  for (int f = 0; f < 32; ++f) {
+    const int o = std::abs(16 - f);
+    for (const Line& line : zoomFrames[f]) {
+      EXPECT_GE(line.left, 80 + 15 * o) << "frame " << f;
+      EXPECT_LT(line.right, 560 - 15 * o) << "frame " << f;
+      EXPECT_GE(line.top, 188 + 3 * o) << "frame " << f;
+      EXPECT_LT(line.top, 292 - 3 * o) << "frame " << f;
+    }
+    shown[f / 16] += zoomFrames[f].empty() ? 0 : 1;
+  }
+  EXPECT_GT(shown[0], 8);
+  EXPECT_GE(shown[1], shown[0]);
 }
 
 TEST_F(MessagePageTest, AHeldConfirmDoesNotDismissThePageAFreshCancelClosesIt) {

@@ -332,6 +332,35 @@ TEST_F(ShopTest, BuyingPaysMarksALimitedRowSoldAndTheMarkSurvivesSaveAndLoad) {
   EXPECT_TRUE(ShowsSoldOut(1));
 }
 
+// A shot row tells what buying it does as the player stands: learning a shot
+// not yet had, a longer range once it is; buying it rewords the row at once.
+TEST_F(ShopTest, AShotRowSaysWhetherBuyingLearnsItOrBoostsItsRange) {
+  WriteShop("Test Shop\r\nBG_Shop01.png\r\nchara_shopkeeper01.png\r\n"
+            "#\r\n9\r\n-1\r\n#\r\n10\r\n-1\r\n#\r\n8\r\n-1\r\n");
+  struct Case {
+    int row, shot, level;
+    const char* line2;
+  };
+  const Case cases[] = {{0, 1, 0, "Learn it: knocks enemies back."},
+                        {0, 1, 1, "Boosts shot range."},
+                        {1, 2, 0, "Learn it: turns enemies into blocks."},
+                        {2, 0, 1, "Boosts shot range."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row * 10 + c.level);
+    player.shotLevel[c.shot] = c.level;
+    OpenShop();
+    EXPECT_STREQ(shopStock.description2[c.row].c_str(), c.line2);
+    Hold({kCancelKey});
+    Frames(2);
+    ASSERT_EQ(gameState.scene, kSceneFloorPlay);
+  }
+  player.shotLevel[1] = 0;
+  player.coins = 3;
+  OpenShop();
+  ASSERT_TRUE(BuyShopRow(0).bought);
+  EXPECT_STREQ(shopStock.description2[0].c_str(), "Boosts shot range.");
+}
+
 TEST_F(ShopTest, TheDialogOpensOnNoAndAConfirmMidSlideCountsFromFourSteps) {
   WriteShop(kStock);
   OpenShop();

@@ -128,6 +128,7 @@ TEST_F(TitleScreenTest, ADamagedSlotGreysAndRefusesContinueAndStartsOnlyANewGame
   EXPECT_EQ(whitePixels(0), 0) << "Continue, refused";
   EXPECT_GT(whitePixels(1), 0) << "New Game";
   EXPECT_GT(whitePixels(2), 0) << "Cancel";
+  Move(plat::VK_UP);
   EXPECT_EQ(qz::IsSoundHandlePlaying(soundEffects[kSeCansel]), 0) << "resting on Continue";
   Hold({kButton0});  // Continue: refused
   EXPECT_EQ(qz::IsSoundHandlePlaying(soundEffects[kSeCansel]), 1) << "Continue refused";
@@ -153,9 +154,43 @@ TEST_F(TitleScreenTest, ADamagedSlotGreysAndRefusesContinueAndStartsOnlyANewGame
   EXPECT_EQ(refusals, 1u) << said;
 }
 
+// The slot window opens on the first row that can start a game: Continue only
+// over a save that loads, greyed and refused (the window stays) over an empty
+// or damaged slot, whose window opens on New Game.
+TEST_F(TitleScreenTest, SlotWindowOffersContinueOnlyOverASaveThatLoads) {
+  WriteSlot(2, "003", 55, true);
+  WriteSlot(3, "002", 77);
+  struct Case {
+    const char* slot;
+    bool continueOffered;
+  };
+  StartAtTitle();
+  for (const Case& c : {Case{"empty", false}, Case{"damaged", false}, Case{"saved", true}}) {
+    SCOPED_TRACE(c.slot);
+    Hold({kButton0});
+    Frames(17);  // the zoom, then the first open frame draws the rows
+    EXPECT_EQ(DialogCursor.row, c.continueOffered ? 0 : 1);
+    int continueWhite = 0;
+    for (int y = 206; y < 224; ++y)
+      for (int x = 152; x < 540; ++x) continueWhite += ScreenPixel(x, y) == 0xFFFFFF ? 1 : 0;
+    EXPECT_EQ(continueWhite > 0, c.continueOffered);
+    if (!c.continueOffered) Move(plat::VK_UP);
+    Hold({kButton0});  // Continue
+    Frames(16);
+    if (c.continueOffered) break;
+    EXPECT_EQ(WindowState, 1) << "refused: the window stays";
+    Hold({kButton1});
+    Frames(17);
+    Move(plat::VK_DOWN);
+  }
+  EXPECT_EQ(gameState.scene, kSceneFloorPlay);
+  EXPECT_STREQ(mapName.c_str(), "002");
+}
+
 // A Confirm tapped at any time after the menu opened the slot window counts:
 // during the 16-frame zoom (which lasts a second or more when frames are slow)
-// it is kept for the first open frame, and Continue starts the game.
+// it is kept for the first open frame, and New Game, where an empty slot's
+// window opens, starts the game.
 TEST_F(TitleScreenTest, SlotWindowTakesConfirmDuringAndAfterItsZoom) {
   StartAtTitle();
   for (const int tappedAt : {2, 8, 15, 16, 17, 30, 60, 114}) {
@@ -217,6 +252,7 @@ TEST_F(TitleScreenTest, CursorSlidesWrapsIgnoresConfirmMidSlideAndQuits) {
 }
 
 TEST_F(TitleScreenTest, SlotWindowCancelReturnsToTheMenuAndReleasesItsPictures) {
+  WriteSlot(1, "002", 0);
   StartAtTitle();
   Hold({kButton0});
   Frames(16);

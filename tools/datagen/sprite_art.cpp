@@ -117,22 +117,50 @@ void PaintBall(Canvas& canvas, int w, int h, int size, std::uint32_t colour) {
   canvas.FillEllipse(x + size / 4, y + size / 5, std::max(2, size / 3), std::max(2, size / 3), Shade(colour, 1.7));
 }
 
-// A spiked ball of `radius` centred in the cell: eight spikes of `rim`
-// (turned half a step on odd frames), a dark core, a hot centre.
-void PaintDangerBall(Canvas& k, int w, int h, int radius, std::uint32_t colour, std::uint32_t rim, int frame) {
+// A spiked ball of `radius` centred in the cell, all in the enemy's colour:
+// eight dark spikes (turned half a step on odd frames) and a dark ring round
+// a body of `colour`, hotter at the centre. No white and no facets: it must
+// read as a thorn, never as a gem or a pick-up.
+void PaintDangerBall(Canvas& k, int w, int h, int radius, std::uint32_t colour, int frame) {
   const int cx = w / 2, cy = h / 2;
+  const std::uint32_t dark = Shade(colour, 0.35);
   for (int i = 0; i < 8; ++i) {
     const double a = (i + (frame % 2) * 0.5) * M_PI / 4, side = M_PI / 8;
     const auto at = [&](double angle, double r, bool y) {
       return static_cast<int>(std::lround((y ? cy : cx) + r * (y ? std::sin(angle) : std::cos(angle))));
     };
     k.FillTriangle(at(a, radius + 4, false), at(a, radius + 4, true), at(a - side, radius - 1, false),
-                   at(a - side, radius - 1, true), at(a + side, radius - 1, false), at(a + side, radius - 1, true), rim);
+                   at(a - side, radius - 1, true), at(a + side, radius - 1, false), at(a + side, radius - 1, true), dark);
   }
-  k.FillEllipse(cx - radius, cy - radius, 2 * radius, 2 * radius, rim);
-  k.FillEllipse(cx - radius + 1, cy - radius + 1, 2 * radius - 2, 2 * radius - 2, Shade(colour, 0.3));
+  k.FillEllipse(cx - radius, cy - radius, 2 * radius, 2 * radius, dark);
+  k.FillEllipse(cx - radius + 1, cy - radius + 1, 2 * radius - 2, 2 * radius - 2, Shade(colour, frame == 1 ? 1.0 : 0.8));
   const int hot = std::max(1, radius / 2);
-  k.FillEllipse(cx - hot, cy - hot, 2 * hot, 2 * hot, colour);
+  k.FillEllipse(cx - hot, cy - hot, 2 * hot, 2 * hot, Shade(colour, frame == 1 ? 1.3 : 1.15));
+}
+
+// A barbed dart pointing along +x, the way the bullet is turned to fly.
+void PaintDart(Canvas& k, std::uint32_t colour, int frame) {
+  const std::uint32_t dark = Shade(colour, 0.35);
+  k.FillTriangle(22, 12, 4, 4 + frame, 4, 20 - frame, dark);
+  k.FillTriangle(20, 12, 6, 7 + frame, 6, 17 - frame, colour);
+  k.FillTriangle(12, 12, 2, 2, 6, 12, dark);  // barbs
+  k.FillTriangle(12, 12, 2, 22, 6, 12, dark);
+  k.FillEllipse(9, 10, 5, 4, Shade(colour, 1.3));
+}
+
+// The roller: a wheel of dark thorns round a body of the enemy's colour with
+// a dark hub, its spokes turning a step each frame.
+void PaintRoller(Canvas& k, int w, int h, std::uint32_t colour, int frame) {
+  PaintDangerBall(k, w, h, 8, colour, frame);
+  const int cx = w / 2, cy = h / 2;
+  const std::uint32_t dark = Shade(colour, 0.35);
+  for (int i = 0; i < 3; ++i) {
+    const double a = (i * 2 + frame) * M_PI / 6;
+    k.Line(cx - static_cast<int>(std::lround(6 * std::cos(a))), cy - static_cast<int>(std::lround(6 * std::sin(a))),
+           cx + static_cast<int>(std::lround(6 * std::cos(a))), cy + static_cast<int>(std::lround(6 * std::sin(a))),
+           dark);
+  }
+  k.FillEllipse(cx - 2, cy - 2, 4, 4, dark);
 }
 
 // Enemy bullet colour rows.
@@ -165,30 +193,16 @@ void PaintShotCell(const CellContext& c) {
     PaintBall(k, c.w, c.h, 14 + (frame % 3) * 2, kShotColours[kind]);
     return;
   }
-  // Enemy bullets read as danger, never as a pick-up: a dark core under a
-  // bright rim and spikes, their three frames flickering (white rim, then
-  // the row's colour, then white again, the spikes turning).
+  // Enemy bullets read as danger, never as a pick-up: thorns, darts and
+  // spiked wheels of the firing enemy's colour row, the sheet's outline round
+  // them; the three frames pulse and turn.
   const std::uint32_t colour = kBulletRows[c.cell / 12];
   const int graphic = (c.cell % 12) / 3, frame = c.cell % 3;
-  const std::uint32_t rim = frame == 1 ? Shade(colour, 1.6) : 0xFFFFFF;
   switch (graphic) {
-    case 0:
-      PaintDangerBall(k, c.w, c.h, 7 + frame % 2, colour, rim, frame);
-      break;
-    case 1:
-      PaintDangerBall(k, c.w, c.h, 4 + frame % 2, colour, rim, frame);
-      break;
-    case 2:  // diamond
-      k.FillTriangle(12, 1, 2, 12, 22, 12, rim);
-      k.FillTriangle(12, 23, 2, 12, 22, 12, rim);
-      k.FillTriangle(12, 4 + frame, 5, 12, 19, 12, Shade(colour, 0.45));
-      k.FillTriangle(12, 20 - frame, 5, 12, 19, 12, Shade(colour, 0.3));
-      k.FillEllipse(10, 10, 4, 4, colour);
-      break;
-    default:  // a jagged ring, hollow
-      PaintDangerBall(k, c.w, c.h, 8, colour, rim, frame);
-      k.FillEllipse(8, 8, 8, 8, Shade(colour, 0.25));
-      break;
+    case 0: PaintDangerBall(k, c.w, c.h, 7 + frame % 2, colour, frame); break;
+    case 1: PaintDangerBall(k, c.w, c.h, 4 + frame % 2, colour, frame); break;
+    case 2: PaintDart(k, colour, frame); break;
+    default: PaintRoller(k, c.w, c.h, colour, frame); break;
   }
 }
 
