@@ -106,7 +106,7 @@ const Opening kOpenings[] = {
     {"003", {Cell("the shop", kAttrShop, true), Cell("the spring", kAttrSpring, true)}},
     {"004", {Slot("the key", routes::Key()), Slot("the chest", routes::Chest())}},
     {"010", {Enemy("the slime boss", true)}},
-    {"011", {Cell("the recovery point", kAttrRecoveryPoint), Enemy("a slime", false)}},
+    {"011", {Cell("the recovery point", kAttrRecoveryPoint), Cell("the sign", kAttrSign)}},
     {"012", {Cells("a cracked wall", kAttrBreakableFirst, kAttrBreakableLast), Slot("the chest", routes::Chest())}},
     {"025", {Enemy("the wisp", true)}},
     {"026", {Enemy("the bat", false)}},

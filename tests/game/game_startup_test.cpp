@@ -82,13 +82,11 @@ TEST_F(GameStartupTest, LoadsEverythingShowsTheTitleAndConfirmEntersTheFirstFloo
   Frames(2);
   EXPECT_EQ(fadeRequest, 0);
 
-  // Slot 1, then "New Game (resets progress)" in the slot window: the
-  // window zooms in and out over 16 frames each, the cursor slides 8.
+  // Slot 1, then "New Game (resets progress)", where an empty slot's window
+  // opens: the window zooms in and out over 16 frames each.
   Tap('Z');  // button 0: Confirm
   EXPECT_EQ(gameState.saveSlot, 1);
   Frames(16);
-  Tap(plat::VK_DOWN);
-  Frames(8);
   Tap('Z');
   Frames(16);
   EXPECT_EQ(gameState.scene, kSceneOpening);

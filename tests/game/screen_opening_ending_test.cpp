@@ -74,10 +74,9 @@ class SlideSceneTest : public qz::testing::GameDataTest {
       Hold({plat::VK_DOWN});
       Frames(8);
     }
+    // An empty slot's window opens on New Game.
     Hold({kConfirmKey});
     Frames(16);
-    Hold({plat::VK_DOWN});
-    Frames(8);
     Hold({kConfirmKey});
     Frames(16);
     ASSERT_EQ(gameState.scene, kSceneOpening);
