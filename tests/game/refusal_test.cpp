@@ -314,6 +314,26 @@ TEST_F(RefusalTest, ASecondCopyAndAStartWithoutADisplaySayWhyTheyStop) {
       << deadDisplay;
 }
 
+// A second copy stops before it touches a file: the temporaries of the
+// first copy's saves in flight outlive its refused start, and the start after
+// the first copy has gone removes them as a dead writer's.
+TEST_F(RefusalTest, ASecondCopyLeavesTheFirstCopysSavesInFlight) {
+  const std::vector<std::string> inFlight = {"save/SaveData01.sav.tmp", "save/SaveData02.sav.damaged.tmp"};
+  data_.Write("save/SaveData02.sav.damaged", "a copy of a damaged slot");
+  for (const std::string& file : inFlight) data_.Write(file, "the first copy's save, half written");
+  const std::string className = qz::GetWindowSystemState().settings.className;
+  plat::SimulateOtherInstance(className.c_str(), true);
+  const std::string second = Told([] { EXPECT_EQ(StartGame(), -1); });
+  plat::SimulateOtherInstance(className.c_str(), false);
+  EXPECT_TRUE(Has(second, "another copy is already running")) << second;
+  for (const std::string& file : inFlight) {
+    EXPECT_EQ(data_.Read(file), "the first copy's save, half written") << file;
+  }
+
+  Start();
+  for (const std::string& file : inFlight) EXPECT_FALSE(data_.Exists(file)) << file;
+}
+
 // A misspelt backend is refused by its name, with the names that would do,
 // instead of quietly running on another backend.
 TEST_F(RefusalTest, AnUnknownBackendIsRefusedByName) {

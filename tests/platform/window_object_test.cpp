@@ -2,7 +2,9 @@
 // messages sent while a window is made and destroyed, rectangles and frames,
 // styles and procedures, and finding a window of this process or of another
 // running copy through the class's instance lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "support/scratch_folder.h"
 #include "tests/platform/window_recorder.h"
 
 namespace {
@@ -235,6 +238,48 @@ TEST(WindowFind, AProcessThatExitsWithItsWindowOpenLeavesNoLockFile) {
   EXPECT_FALSE(LockFileLeft(className));
   close(held[0]);
   close(held[1]);
+}
+
+// The first window of a process removes the lock files of the folder that no
+// live process holds, whatever class they name: names with a pid in them are
+// never taken again, and a kill -9 leaves its file.
+TEST(WindowFind, TheFirstLockRemovesTheFilesOfDeadCopies) {
+  struct LeftFile {
+    const char* name;
+    bool held;  // by a live process
+    bool kept;
+  };
+  const LeftFile files[] = {
+      {"qzlib-instance-qzfuzz4242.lock", false, false},
+      {"qzlib-instance-.lock", false, false},
+      {"qzlib-instance-qzgame7.lock", true, true},
+      {"qzlib-instance-qzfuzz4242.lock.txt", false, true},
+      {"qzlib-instance-.loc", false, true},
+      {"other.lock", false, true},
+  };
+  qz::testing::ScratchFolder folder;
+  const char* previous = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = previous != nullptr ? previous : "";
+  setenv("XDG_RUNTIME_DIR", folder.root().c_str(), 1);
+  std::vector<int> holders;
+  for (const LeftFile& file : files) {
+    folder.Write(file.name, "");
+    if (!file.held) continue;
+    // Another open file's flock conflicts with ours as another process's would.
+    holders.push_back(open(folder.Posix(file.name).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(holders.back(), LOCK_EX | LOCK_NB), 0);
+  }
+  {
+    RecordingClass windowClass;
+    ASSERT_NE(windowClass.Create(), nullptr);
+    for (const LeftFile& file : files) EXPECT_EQ(folder.Exists(file.name), file.kept) << file.name;
+  }
+  for (int fd : holders) close(fd);
+  if (previous != nullptr) {
+    setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 }  // namespace
