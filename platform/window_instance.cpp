@@ -2,17 +2,23 @@
 // file named after its window class, so another process can see it through
 // FindWindowA. The kernel drops the lock when the process dies, so a crash
 // never leaves a stale "already running" behind; a process that exits with
-// windows still open removes their files on its way out, and the files a
-// killed one left are removed by the first lock the next process takes.
+// windows still open removes their files on its way out, and so does one
+// stopped by SIGTERM, SIGINT or SIGHUP where nothing else handles them; the
+// files a kill -9 left are removed by the first lock the next process takes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -28,12 +34,24 @@ namespace {
 struct HeldLock {
   int fd = -1;
   int users = 0;
+  int signalSlot = -1;  // in gSignalSlots, or -1
 };
 
 std::mutex gInstanceMutex;
 std::map<std::string, HeldLock> gHeld;      // by sanitised name
 std::set<std::string> gSimulatedOthers;     // by sanitised name
 std::set<std::string> gSweptFolders;        // lock folders already rid of dead copies' files
+
+// The held lock files' paths where a signal handler may read them: fixed
+// storage, each slot published by its flag.
+struct SignalSlot {
+  std::atomic<bool> used{false};
+  char path[PATH_MAX];
+};
+constexpr int kSignalSlots = 16;
+SignalSlot gSignalSlots[kSignalSlots];
+constexpr int kStoppingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+bool gSignalsTaken[std::size(kStoppingSignals)] = {};
 
 constexpr char kLockPrefix[] = "qzlib-instance-";
 constexpr char kLockSuffix[] = ".lock";
@@ -139,6 +157,59 @@ void RemoveHeldLockFiles() {
   }
 }
 
+// The signal ends the process as it would have, once the files are gone
+// (SA_RESETHAND put the default action back; the raised signal waits for the
+// return).
+void RemoveLockFilesAndStop(int signal) {
+  for (SignalSlot& slot : gSignalSlots) {
+    if (slot.used.load(std::memory_order_acquire)) unlink(slot.path);
+  }
+  raise(signal);
+}
+
+int PublishForSignals(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int index = 0; index < kSignalSlots; ++index) {
+    SignalSlot& slot = gSignalSlots[index];
+    if (slot.used.load(std::memory_order_relaxed)) continue;
+    path.copy(slot.path, path.size());
+    slot.path[path.size()] = '\0';
+    slot.used.store(true, std::memory_order_release);
+    return index;
+  }
+  return -1;
+}
+
+// Only signals left to their default: a program's own handler, or SDL's that
+// turns them into a quit on the desktop (whose close releases the locks),
+// stays. Taken while any lock is held, given back with the last.
+void TakeStoppingSignals() {
+  for (std::size_t index = 0; index < std::size(kStoppingSignals); ++index) {
+    struct sigaction current {};
+    if (gSignalsTaken[index] || sigaction(kStoppingSignals[index], nullptr, &current) != 0 ||
+        (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) {
+      continue;
+    }
+    struct sigaction handler {};
+    handler.sa_handler = RemoveLockFilesAndStop;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = SA_RESETHAND;
+    gSignalsTaken[index] = sigaction(kStoppingSignals[index], &handler, nullptr) == 0;
+  }
+}
+
+void GiveBackStoppingSignals() {
+  for (std::size_t index = 0; index < std::size(kStoppingSignals); ++index) {
+    struct sigaction current {};
+    if (!gSignalsTaken[index] || sigaction(kStoppingSignals[index], nullptr, &current) != 0) continue;
+    // Someone who replaced ours since keeps theirs.
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == RemoveLockFilesAndStop) {
+      std::signal(kStoppingSignals[index], SIG_DFL);
+    }
+    gSignalsTaken[index] = false;
+  }
+}
+
 }  // namespace
 
 void AcquireInstanceLock(const std::string& className) {
@@ -150,6 +221,9 @@ void AcquireInstanceLock(const std::string& className) {
   RemoveDeadCopiesLockFiles(LockFolder());
   // When another copy holds it, ours stays a window without the lock.
   held.fd = TakeLockFile(LockPath(name));
+  if (held.fd < 0) return;
+  held.signalSlot = PublishForSignals(LockPath(name));
+  TakeStoppingSignals();
   static const bool removedAtExit = std::atexit(RemoveHeldLockFiles) == 0;
   (void)removedAtExit;
 }
@@ -166,7 +240,11 @@ void ReleaseInstanceLock(const std::string& className) {
     flock(it->second.fd, LOCK_UN);
     close(it->second.fd);
   }
+  if (it->second.signalSlot >= 0) gSignalSlots[it->second.signalSlot].used.store(false, std::memory_order_release);
   gHeld.erase(it);
+  if (std::none_of(gHeld.begin(), gHeld.end(), [](const auto& entry) { return entry.second.fd >= 0; })) {
+    GiveBackStoppingSignals();
+  }
 }
 
 bool IsInstanceLockedElsewhere(const std::string& className) {

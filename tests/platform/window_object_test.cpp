@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -279,6 +280,42 @@ TEST(WindowFind, TheFirstLockRemovesTheFilesOfDeadCopies) {
     setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
   } else {
     unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+
+// A copy stopped by a signal nothing else handles still stops as that signal
+// stops a process, and removes its lock file on the way as a clean exit
+// would; a kill -9 cannot, and leaves the file the next look removes.
+TEST(WindowFind, ACopyStoppedByASignalRemovesItsLockFileUnlessKilled) {
+  const struct {
+    int signal;
+    bool fileLeft;
+  } stops[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGKILL, true}};
+  for (const auto& stop : stops) {
+    const std::string className = qz::testing::UniqueClassName("qzstop");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const plat::WindowClass windowClass{0, plat::DefWindowProcA, 0, className.c_str()};
+      plat::RegisterClassExA(&windowClass);
+      const char byte = plat::CreateWindowExA(0, className.c_str(), "copy", 0, 0, 0, 10, 10, nullptr) ? 'y' : 'n';
+      (void)!write(ready[1], &byte, 1);
+      for (;;) pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    ASSERT_TRUE(LockFileLeft(className));
+    kill(child, stop.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop.signal) << stop.signal;
+    EXPECT_EQ(LockFileLeft(className), stop.fileLeft) << stop.signal;
+    EXPECT_EQ(plat::FindWindowA(className.c_str(), nullptr), nullptr) << stop.signal;
+    EXPECT_FALSE(LockFileLeft(className)) << stop.signal;
+    for (int fd : ready) close(fd);
   }
 }
 
