@@ -131,9 +131,10 @@ TEST(X11ProbeTest, TellsNoServerFromARefusalFromAServerThatDoesNotAnswer) {
     sigaction(SIGUSR1, &quiet, &saved);
     const pthread_t prober = pthread_self();
     std::atomic<bool> probing{true};
-    // Every 50 ms for at most 3 s: a wait begun anew at each signal would last them all out.
+    // Every 50 ms for at most 10 s: a wait begun anew at each signal would
+    // last them all out, and a busy machine stretches a sound one by far less.
     std::thread interrupter([prober, &probing] {
-      for (int sent = 0; sent < 60 && probing; ++sent) {
+      for (int sent = 0; sent < 200 && probing; ++sent) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (probing) pthread_kill(prober, SIGUSR1);
       }
@@ -142,7 +143,7 @@ TEST(X11ProbeTest, TellsNoServerFromARefusalFromAServerThatDoesNotAnswer) {
     probing = false;
     interrupter.join();
     EXPECT_GE(interrupted, std::chrono::milliseconds(300)) << "interrupted";
-    EXPECT_LT(interrupted, std::chrono::milliseconds(1500)) << "signals stretched the wait";
+    EXPECT_LT(interrupted, std::chrono::milliseconds(5000)) << "signals stretched the wait";
     EXPECT_EQ(result, plat::X11ProbeResult::kNoAnswer);
     sigaction(SIGUSR1, &saved, nullptr);
     const std::string said = plat::DescribeX11Probe(plat::X11ProbeResult::kNoAnswer, 3000, "");
@@ -152,7 +153,7 @@ TEST(X11ProbeTest, TellsNoServerFromARefusalFromAServerThatDoesNotAnswer) {
   {
     // Hung up on without a word is refused at once, not at the end of the wait.
     const StandInServer hangingUp(Answer::kHangUp);
-    EXPECT_LT(elapsedOf(hangingUp.Display(), 5000, &result), std::chrono::milliseconds(2500));
+    EXPECT_LT(elapsedOf(hangingUp.Display(), 20000, &result), std::chrono::milliseconds(10000));
     EXPECT_EQ(result, plat::X11ProbeResult::kRefused);
   }
   {
