@@ -314,22 +314,17 @@ TEST_F(RefusalTest, ASecondCopyAndAStartWithoutADisplaySayWhyTheyStop) {
       << deadDisplay;
 }
 
-// A second copy stops before it touches a file: the temporaries of the
-// first copy's saves in flight outlive its refused start, and the start after
-// the first copy has gone removes them as a dead writer's.
+// A second copy stops before it touches a file: the first copy's saves in
+// flight outlive its refusal; the start after the first has gone removes them.
 TEST_F(RefusalTest, ASecondCopyLeavesTheFirstCopysSavesInFlight) {
-  const std::vector<std::string> inFlight = {"save/SaveData01.sav.tmp", "save/SaveData02.sav.damaged.tmp"};
+  const std::string inFlight[] = {"save/SaveData01.sav.tmp", "save/SaveData02.sav.damaged.tmp"};
   data_.Write("save/SaveData02.sav.damaged", "a copy of a damaged slot");
-  for (const std::string& file : inFlight) data_.Write(file, "the first copy's save, half written");
+  for (const std::string& file : inFlight) data_.Write(file, "half written");
   const std::string className = qz::GetWindowSystemState().settings.className;
   plat::SimulateOtherInstance(className.c_str(), true);
-  const std::string second = Told([] { EXPECT_EQ(StartGame(), -1); });
+  EXPECT_TRUE(Has(Told([] { EXPECT_EQ(StartGame(), -1); }), "another copy is already running"));
   plat::SimulateOtherInstance(className.c_str(), false);
-  EXPECT_TRUE(Has(second, "another copy is already running")) << second;
-  for (const std::string& file : inFlight) {
-    EXPECT_EQ(data_.Read(file), "the first copy's save, half written") << file;
-  }
-
+  for (const std::string& file : inFlight) EXPECT_EQ(data_.Read(file), "half written") << file;
   Start();
   for (const std::string& file : inFlight) EXPECT_FALSE(data_.Exists(file)) << file;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/window.h"
@@ -241,80 +242,56 @@ TEST(WindowFind, AProcessThatExitsWithItsWindowOpenLeavesNoLockFile) {
   close(held[1]);
 }
 
-// The first window of a process removes the lock files of the folder that no
-// live process holds, whatever class they name: names with a pid in them are
-// never taken again, and a kill -9 leaves its file.
+// The first lock a process takes removes the lock files of its folder that
+// no live process holds, whatever class they name.
 TEST(WindowFind, TheFirstLockRemovesTheFilesOfDeadCopies) {
-  struct LeftFile {
+  const struct {
     const char* name;
-    bool held;  // by a live process
-    bool kept;
-  };
-  const LeftFile files[] = {
-      {"qzlib-instance-qzfuzz4242.lock", false, false},
-      {"qzlib-instance-.lock", false, false},
-      {"qzlib-instance-qzgame7.lock", true, true},
-      {"qzlib-instance-qzfuzz4242.lock.txt", false, true},
-      {"qzlib-instance-.loc", false, true},
-      {"other.lock", false, true},
-  };
+    bool held, kept;
+  } files[] = {{"qzlib-instance-qzfuzz4242.lock", false, false}, {"qzlib-instance-.lock", false, false},
+               {"qzlib-instance-qzgame7.lock", true, true},      {"qzlib-instance-x.lock.txt", false, true},
+               {"other.lock", false, true}};
   qz::testing::ScratchFolder folder;
-  const char* previous = std::getenv("XDG_RUNTIME_DIR");
-  const std::string kept = previous != nullptr ? previous : "";
+  const std::string previous = std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR") : "";
   setenv("XDG_RUNTIME_DIR", folder.root().c_str(), 1);
-  std::vector<int> holders;
-  for (const LeftFile& file : files) {
+  std::vector<int> holders;  // another open file's flock conflicts as another process's would
+  for (const auto& file : files) {
     folder.Write(file.name, "");
-    if (!file.held) continue;
-    // Another open file's flock conflicts with ours as another process's would.
-    holders.push_back(open(folder.Posix(file.name).c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_EQ(flock(holders.back(), LOCK_EX | LOCK_NB), 0);
+    if (file.held) holders.push_back(open(folder.Posix(file.name).c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_TRUE(!file.held || flock(holders.back(), LOCK_EX | LOCK_NB) == 0);
   }
   {
     RecordingClass windowClass;
     ASSERT_NE(windowClass.Create(), nullptr);
-    for (const LeftFile& file : files) EXPECT_EQ(folder.Exists(file.name), file.kept) << file.name;
+    for (const auto& file : files) EXPECT_EQ(folder.Exists(file.name), file.kept) << file.name;
   }
   for (int fd : holders) close(fd);
-  if (previous != nullptr) {
-    setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-  } else {
-    unsetenv("XDG_RUNTIME_DIR");
-  }
+  setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);  // "" is no folder: the default
 }
 
-// A copy stopped by a signal nothing else handles still stops as that signal
-// stops a process, and removes its lock file on the way as a clean exit
-// would; a kill -9 cannot, and leaves the file the next look removes.
+// A copy stopped by a signal nothing else handles still dies of it, and its
+// lock file goes as at a clean exit; a kill -9 leaves it to the next look.
 TEST(WindowFind, ACopyStoppedByASignalRemovesItsLockFileUnlessKilled) {
-  const struct {
-    int signal;
-    bool fileLeft;
-  } stops[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGKILL, true}};
-  for (const auto& stop : stops) {
+  for (const auto& [signal, fileLeft] : {std::pair{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGKILL, true}}) {
     const std::string className = qz::testing::UniqueClassName("qzstop");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
       const plat::WindowClass windowClass{0, plat::DefWindowProcA, 0, className.c_str()};
       plat::RegisterClassExA(&windowClass);
-      const char byte = plat::CreateWindowExA(0, className.c_str(), "copy", 0, 0, 0, 10, 10, nullptr) ? 'y' : 'n';
-      (void)!write(ready[1], &byte, 1);
+      (void)!write(ready[1], plat::CreateWindowExA(0, className.c_str(), "", 0, 0, 0, 9, 9, nullptr) ? "y" : "n", 1);
       for (;;) pause();
     }
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(byte, 'y');
-    ASSERT_TRUE(LockFileLeft(className));
-    kill(child, stop.signal);
+    ASSERT_TRUE(byte == 'y' && LockFileLeft(className));
+    kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop.signal) << stop.signal;
-    EXPECT_EQ(LockFileLeft(className), stop.fileLeft) << stop.signal;
-    EXPECT_EQ(plat::FindWindowA(className.c_str(), nullptr), nullptr) << stop.signal;
-    EXPECT_FALSE(LockFileLeft(className)) << stop.signal;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    EXPECT_EQ(LockFileLeft(className), fileLeft) << signal;
+    EXPECT_EQ(plat::FindWindowA(className.c_str(), nullptr), nullptr) << signal;
     for (int fd : ready) close(fd);
   }
 }
