@@ -37,6 +37,7 @@
 #include "platform/dsound.h"
 #include "platform/file.h"
 #include "platform/process_leftovers.h"
+#include "platform/window.h"
 #include "sound/sound_handle.h"
 #include "sound/sound_play.h"
 #include "tools/datagen/data_set.h"
@@ -115,18 +116,34 @@ class LiveGame {
     plat::UseVirtualTime(true);
     plat::SetVirtualSleepYieldsForTest(false);
     plat::SetAudioSinkForTest(plat::AudioSinkKind::kManual);
-    qz::GetWindowSystemState().settings = qz::WindowSettings{};
-    const std::string className = "QzFuzz" + std::to_string(getpid());
-    className.copy(qz::GetWindowSystemState().settings.className, className.size());
     SetFrameWaitHookForTest(&NextFrame);
     SetAnimationsCutToTheirEndForTest(true);
-    if (StartGame() != 0) std::abort();
+    StartUnderTargetName();
     std::filesystem::current_path(previousDirectory);
   }
   ~LiveGame() {
     EndGame();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+  }
+
+  // The window class, and so the instance lock's file, is named after the
+  // target, not the process: a killed run's file is the next run's to take
+  // over instead of one more left behind. Workers running side by side take
+  // the next free number; a start refused for a running copy tries the next.
+  static void StartUnderTargetName() {
+    constexpr int kMostWorkers = 64;
+    std::error_code failed;
+    const std::string target = std::filesystem::read_symlink("/proc/self/exe", failed).filename().string();
+    for (int worker = 1; worker <= kMostWorkers; ++worker) {
+      qz::GetWindowSystemState().settings = qz::WindowSettings{};
+      const std::string className = "QzFuzz_" + target + (worker > 1 ? "_" + std::to_string(worker) : "");
+      if (plat::FindWindowA(className.c_str(), nullptr) != nullptr) continue;
+      className.copy(qz::GetWindowSystemState().settings.className, className.size());
+      if (StartGame() == 0) return;
+      if (plat::FindWindowA(className.c_str(), nullptr) == nullptr) break;
+    }
+    std::abort();
   }
 
   // The executable's folder when it can be written to, else /tmp.

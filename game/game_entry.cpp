@@ -138,14 +138,16 @@ int StartGame() {
   missingGameFiles.clear();
   ReadStartDirectory();
   if (!CheckDataSet()) return -1;
-  RemoveInterruptedSaves();
-  RemoveInterruptedConfigWrites();
   ReadConfigFile();
   SetLibraryOptions();
   if (qz::InitLibraryEntry() == -1) {
     std::fprintf(stderr, "veltrin: the game could not start: %s.\n", qz::GetStartFailureReason());
     return -1;
   }
+  // Only once the start holds the instance lock: a temporary may be a
+  // running copy's save in flight, not a dead writer's.
+  RemoveInterruptedSaves();
+  RemoveInterruptedConfigWrites();
   SetDrawingDefaults();
   lastFrameTime = qz::GetMillisecondCount();
   ShowLogo();

@@ -78,8 +78,11 @@ X11Answer AskX11Display() {
   return answer;
 }
 
-void NoteDisplayFailure(const X11Answer& x11) {
+// sdlReason: SDL's own words for a video start that failed on a display
+// that answers, or "".
+void NoteDisplayFailure(const X11Answer& x11, const std::string& sdlReason) {
   std::string named = x11.words;
+  if (!sdlReason.empty()) named += " (SDL: " + sdlReason + ")";
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland != nullptr && wayland[0] != '\0') {
     named += (named.empty() ? "" : "; ") + std::string("WAYLAND_DISPLAY=") + wayland +
@@ -93,6 +96,24 @@ void NoteDisplayFailure(const X11Answer& x11) {
   gFailedEnvironment = DisplayEnvironment();
 }
 
+// A server that lets us in may still drop the video driver's connection for
+// a moment: an X server resets when its last client leaves (Xvfb's default),
+// and a connection made as it resets is dropped, whether the client that left
+// was the last program's window or our own probe. One more try after a pause
+// tells that from a display that will not serve us.
+constexpr int kVideoStartTries = 2;
+constexpr int kVideoRetryPauseMs = 500;
+
+// SDL's words for a video start that failed: its error, or the invisible
+// driver it fell back to.
+std::string TryVideoStart() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+  if (!FellBackToInvisibleDriver()) return "";
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "none";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return "only its " + driver + " driver started";
+}
+
 bool Start() {
   if (VideoRunning()) return true;
   if (gDisplayFailure[0] != '\0' && gFailedEnvironment == DisplayEnvironment()) return false;
@@ -100,24 +121,25 @@ bool Start() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // SDL turns the screen saver off by default; the library decides.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // A server that takes connections but never answers (held grabbed by
-  // another program) would hang the X driver's open for good.
-  const X11Answer x11 = AskX11Display();
-  if (x11.result == X11ProbeResult::kNoAnswer) {
-    NoteDisplayFailure(x11);
-    return false;
-  }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    OutputDebugStringA("SDL video could not start: ");
-    OutputDebugStringA(SDL_GetError());
-    OutputDebugStringA("\n");
-    NoteDisplayFailure(x11);
-    return false;
-  }
-  if (FellBackToInvisibleDriver()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    NoteDisplayFailure(x11);
-    return false;
+  for (int tries = 1;; ++tries) {
+    // A server that takes connections but never answers (held grabbed by
+    // another program) would hang the X driver's open for good.
+    const X11Answer x11 = AskX11Display();
+    if (x11.result == X11ProbeResult::kNoAnswer) {
+      NoteDisplayFailure(x11, "");
+      return false;
+    }
+    const std::string failure = TryVideoStart();
+    if (failure.empty()) break;
+    OutputDebugStringA(("SDL video could not start: " + failure + "\n").c_str());
+    if (x11.result != X11ProbeResult::kAccepted || tries == kVideoStartTries) {
+      NoteDisplayFailure(x11, x11.result == X11ProbeResult::kAccepted
+                                  ? failure + "; tried " + std::to_string(tries) + " times, " +
+                                        std::to_string(kVideoRetryPauseMs) + " ms apart"
+                                  : "");
+      return false;
+    }
+    SDL_Delay(kVideoRetryPauseMs);
   }
   gDisplayFailure[0] = '\0';
   gVideoThread.store(GetCurrentThreadId());

@@ -17,6 +17,7 @@
 #include "support/scratch_folder.h"
 #include "support/scratch_log.h"
 #include "core/archive_test_support.h"
+#include "support/event_wait.h"
 
 namespace {
 
@@ -273,7 +274,8 @@ TEST(ArchiveReaderTest, AnAsynchronousLoadIsReadyOnceItsReadHasFinished) {
   ASSERT_EQ(qz::OpenArchiveFileToMemory(&reader, scratch.Library("a.qza").c_str(), nullptr, 1), 0);
   // The read runs on a worker; the first poll comes long after it is done.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  for (int polls = 0; polls < 500 && qz::PollArchiveFileLoad(&reader) == 0; ++polls) {
+  const auto deadline = std::chrono::steady_clock::now() + qz::testing::kEventWaitLimit;
+  while (qz::PollArchiveFileLoad(&reader) == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(qz::PollArchiveFileLoad(&reader), 1);

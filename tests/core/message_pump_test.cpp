@@ -21,6 +21,7 @@
 #include "sound/sound_system.h"
 #include "platform/sync.h"
 #include "platform/window.h"
+#include "support/event_wait.h"
 
 namespace {
 
@@ -188,12 +189,18 @@ TEST_F(PumpTest, MinimisedBlocksUntilRestoredWhileServicing) {
   plat::UseVirtualTime(true);
   plat::SimulateMinimise(window_, true);
   std::atomic<bool> restored{false};
+  const std::int32_t start = qz::GetMillisecondCount();
+  // Restored once the pump has idled 200 ms of virtual time (eight passes),
+  // however slowly a busy machine runs them.
   std::thread restorer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline = std::chrono::steady_clock::now() + qz::testing::kEventWaitLimit;
+    while (qz::ElapsedMilliseconds(qz::GetMillisecondCount(), start) < 200 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     restored = true;
     plat::SimulateMinimise(window_, false);
   });
-  const std::int32_t start = qz::GetMillisecondCount();
   const int result = qz::PumpWindowMessages();
   const std::int32_t elapsed = qz::ElapsedMilliseconds(qz::GetMillisecondCount(), start);
   restorer.join();

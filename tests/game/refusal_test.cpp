@@ -385,6 +385,21 @@ TEST_F(RefusalTest, ASecondCopyAndAStartWithoutADisplaySayWhyTheyStop) {
       << deadDisplay;
 }
 
+// A second copy stops before it touches a file: the first copy's saves in
+// flight outlive its refusal; the start after the first has gone removes them.
+TEST_F(RefusalTest, ASecondCopyLeavesTheFirstCopysSavesInFlight) {
+  const std::string inFlight[] = {"save/SaveData01.sav.tmp", "save/SaveData02.sav.damaged.tmp"};
+  data_.Write("save/SaveData02.sav.damaged", "a copy of a damaged slot");
+  for (const std::string& file : inFlight) data_.Write(file, "half written");
+  const std::string className = qz::GetWindowSystemState().settings.className;
+  plat::SimulateOtherInstance(className.c_str(), true);
+  EXPECT_TRUE(Has(Told([] { EXPECT_EQ(StartGame(), -1); }), "another copy is already running"));
+  plat::SimulateOtherInstance(className.c_str(), false);
+  for (const std::string& file : inFlight) EXPECT_EQ(data_.Read(file), "half written") << file;
+  Start();
+  for (const std::string& file : inFlight) EXPECT_FALSE(data_.Exists(file)) << file;
+}
+
 // A misspelt backend is refused by its name, with the names that would do,
 // instead of quietly running on another backend.
 TEST_F(RefusalTest, AnUnknownBackendIsRefusedByName) {

@@ -15,6 +15,7 @@
 #include "support/scratch_folder.h"
 #include "support/scratch_log.h"
 #include "tests/movie/avi_test_movie.h"
+#include "support/event_wait.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class MovieGStreamer : public ::testing::Test {
   // Updates as a game loop would until `done` or a deadline.
   template <typename Done>
   bool PlayUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + qz::testing::kEventWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       qz::UpdateMovieFrame(movie_, 0);

@@ -17,11 +17,13 @@
 #include "sound/sound_system.h"
 #include "support/scratch_folder.h"
 #include "support/scratch_log.h"
+#include "support/event_wait.h"
 #include "tests/support/theora_test_movie.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using qz::testing::kEventWaitLimit;
 using qz::testing::TestMovieOptions;
 
 // 12 frames at 30 a second: 0.4 s of pictures.
@@ -62,13 +64,15 @@ class MovieSoundEnd : public ::testing::Test {
     std::vector<int> sounding;
     std::vector<double> seconds;
   };
-  // Plays with an update every 5 ms for at most `limit` seconds, or until
-  // the movie stops.
-  Updates Play(int playType, double limit) {
+  // Plays with an update every 5 ms until the movie stops or starts over
+  // (a frame before the last one seen), for at most the wait limit.
+  Updates Play(int playType) {
     Updates updates;
     const Clock::time_point start = Clock::now();
+    const double limit = std::chrono::duration<double>(kEventWaitLimit).count();
     EXPECT_EQ(qz::PlayMovieHandle(movie_, playType), 0);
-    for (double elapsed = 0; elapsed < limit && record()->stopped == 0;) {
+    for (double elapsed = 0; elapsed < limit && record()->stopped == 0 &&
+                             (updates.frames.size() < 2 || updates.frames.back() >= updates.frames.end()[-2]);) {
       qz::UpdateMovieFrame(movie_, 0);
       elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       updates.frames.push_back(Current());
@@ -88,7 +92,7 @@ TEST_F(MovieSoundEnd, TheLastFrameHoldsUntilSoundAndPicturesAreDoneThenTheMovieS
   for (const double soundSeconds : {kPictureSeconds / 2, kPictureSeconds, kPictureSeconds * 2}) {
     SCOPED_TRACE("sound of " + std::to_string(soundSeconds) + " s");
     Open(soundSeconds);
-    const Updates played = Play(1, 5.0);
+    const Updates played = Play(1);
     ASSERT_FALSE(played.frames.empty());
     EXPECT_EQ(record()->stopped, 1) << "the movie ends";
     EXPECT_EQ(record()->playing, 0);
@@ -107,7 +111,7 @@ TEST_F(MovieSoundEnd, ALoopingMovieStartsOverWithItsSoundOnceBothAreDone) {
     SCOPED_TRACE("sound of " + std::to_string(soundSeconds) + " s");
     Open(soundSeconds);
     const double pass = std::max(soundSeconds, kPictureSeconds);
-    const Updates played = Play(3, pass * 4);
+    const Updates played = Play(3);
     EXPECT_EQ(record()->stopped, 0) << "a looping movie never ends";
     // The first pass runs through every frame to the last, and lasts as long
     // as the longer of the two.

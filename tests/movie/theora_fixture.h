@@ -14,6 +14,7 @@
 #include "movie/movie_services.h"
 #include "movie/theora_movie.h"
 #include "support/scratch_folder.h"
+#include "support/event_wait.h"
 #include "tests/support/theora_test_movie.h"
 
 namespace qz::testing {
@@ -58,7 +59,7 @@ class TheoraMovieTest : public ::testing::Test {
   }
   // Waits (with a deadline) until the decode thread reports a full stock.
   bool WaitForFullStock() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kEventWaitLimit;
     while (movie_->threadState.load() != kTheoraStockFull) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

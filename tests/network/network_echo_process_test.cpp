@@ -24,7 +24,7 @@ using NetworkEchoProcess = NetworkTest;
 TEST_F(NetworkEchoProcess, MessagesMakeTheRoundTripThroughAnotherProcess) {
   ChildProcess echo({kNetEchoPath, "0", "1"});
   ASSERT_TRUE(echo.started());
-  const int port = ListeningPort(echo.FirstLine(10));
+  const int port = ListeningPort(echo.FirstLine());
   ASSERT_GT(port, 0);
 
   const int client = ConnectNetWork("127.0.0.1", port);
@@ -45,7 +45,7 @@ TEST_F(NetworkEchoProcess, MessagesMakeTheRoundTripThroughAnotherProcess) {
   EXPECT_EQ(ReceiveBytes(client, many.size()), many);
   ASSERT_EQ(CloseNetWork(client), 0);
   // Its one connection over, the tool ends by itself.
-  EXPECT_EQ(echo.Wait(10), 0);
+  EXPECT_EQ(echo.Wait(), 0);
 }
 
 // The byte at `offset` of the late reader's stream of bodies.
@@ -62,7 +62,7 @@ std::uint64_t ReadLateEcho(int fd, std::uint64_t total) {
   std::vector<std::uint8_t> chunk(1 << 16);
   while (checked < total) {
     pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, 5000) <= 0) break;
+    if (poll(&waiting, 1, static_cast<int>(std::chrono::milliseconds(kEventWaitLimit).count())) <= 0) break;
     const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
     if (got <= 0) break;
     for (ssize_t i = 0; i < got; ++i) {
@@ -85,7 +85,7 @@ std::uint64_t ReadLateEcho(int fd, std::uint64_t total) {
 TEST_F(NetworkEchoProcess, AClientThatReadsLateGetsEveryByteBack) {
   ChildProcess echo({kNetEchoPath, "0", "1"});
   ASSERT_TRUE(echo.started());
-  const int port = ListeningPort(echo.FirstLine(10));
+  const int port = ListeningPort(echo.FirstLine());
   ASSERT_GT(port, 0);
   const int fd = tools::ConnectLoopback(port);
   ASSERT_GE(fd, 0);
@@ -118,20 +118,20 @@ TEST_F(NetworkEchoProcess, AClientThatReadsLateGetsEveryByteBack) {
   shutdown(fd, SHUT_RDWR);
   sender.join();
   close(fd);
-  EXPECT_EQ(echo.Wait(10), 0);
+  EXPECT_EQ(echo.Wait(), 0);
 }
 
 TEST_F(NetworkEchoProcess, APythonClientFindsTheFramingItExpects) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   ChildProcess echo({kNetEchoPath, "0", "2"});
   ASSERT_TRUE(echo.started());
-  const int port = ListeningPort(echo.FirstLine(10));
+  const int port = ListeningPort(echo.FirstLine());
   ASSERT_GT(port, 0);
   ChildProcess client({"python3", std::string(kNetworkTestFolder) + "/echo_client.py", std::to_string(port)});
   ASSERT_TRUE(client.started());
-  EXPECT_EQ(client.FirstLine(90), "echo client: all messages came back");
-  EXPECT_EQ(client.Wait(10), 0);
-  EXPECT_EQ(echo.Wait(10), 0);
+  EXPECT_EQ(client.FirstLine(std::chrono::seconds(90)), "echo client: all messages came back");
+  EXPECT_EQ(client.Wait(), 0);
+  EXPECT_EQ(echo.Wait(), 0);
 }
 
 }  // namespace

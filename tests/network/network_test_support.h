@@ -15,15 +15,16 @@
 #include "network/network_services.h"
 #include "network/network_state.h"
 #include "platform/clock.h"
+#include "support/event_wait.h"
 #include "support/scratch_log.h"
 
 namespace qz::testing {
 
-// Pumps until `done` holds, for at most `seconds` of real time. Bounded by
+// Pumps until `done` holds, for at most the wait limit of real time. Bounded by
 // time alone: a count of passes runs out sooner the faster the pump is, and
 // a peer in another process keeps its own pace.
-inline bool PumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+inline bool PumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + kEventWaitLimit;
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;
     PumpNetworkMessages(1);

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/module.h"
 #include "platform/window_sdl.h"
+#include "support/event_wait.h"
 
 namespace {
 
@@ -327,7 +328,7 @@ TEST_F(DsoundTest, NullSinkLetsTimePassWithoutADevice) {
   plat::SetAudioCaptureForTest(true);
   plat::DirectSoundBuffer* buffer = Counter(2205);  // 50 ms
   buffer->Play(0, 0, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + qz::testing::kEventWaitLimit;
   while (Status(buffer) != 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

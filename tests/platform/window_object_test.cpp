@@ -2,17 +2,22 @@
 // messages sent while a window is made and destroyed, rectangles and frames,
 // styles and procedures, and finding a window of this process or of another
 // running copy through the class's instance lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/window.h"
+#include "support/scratch_folder.h"
 #include "tests/platform/window_recorder.h"
 
 namespace {
@@ -235,6 +240,60 @@ TEST(WindowFind, AProcessThatExitsWithItsWindowOpenLeavesNoLockFile) {
   EXPECT_FALSE(LockFileLeft(className));
   close(held[0]);
   close(held[1]);
+}
+
+// The first lock a process takes removes the lock files of its folder that
+// no live process holds, whatever class they name.
+TEST(WindowFind, TheFirstLockRemovesTheFilesOfDeadCopies) {
+  const struct {
+    const char* name;
+    bool held, kept;
+  } files[] = {{"qzlib-instance-qzfuzz4242.lock", false, false}, {"qzlib-instance-.lock", false, false},
+               {"qzlib-instance-qzgame7.lock", true, true},      {"qzlib-instance-x.lock.txt", false, true},
+               {"other.lock", false, true}};
+  qz::testing::ScratchFolder folder;
+  const std::string previous = std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR") : "";
+  setenv("XDG_RUNTIME_DIR", folder.root().c_str(), 1);
+  std::vector<int> holders;  // another open file's flock conflicts as another process's would
+  for (const auto& file : files) {
+    folder.Write(file.name, "");
+    if (file.held) holders.push_back(open(folder.Posix(file.name).c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_TRUE(!file.held || flock(holders.back(), LOCK_EX | LOCK_NB) == 0);
+  }
+  {
+    RecordingClass windowClass;
+    ASSERT_NE(windowClass.Create(), nullptr);
+    for (const auto& file : files) EXPECT_EQ(folder.Exists(file.name), file.kept) << file.name;
+  }
+  for (int fd : holders) close(fd);
+  setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);  // "" is no folder: the default
+}
+
+// A copy stopped by a signal nothing else handles still dies of it, and its
+// lock file goes as at a clean exit; a kill -9 leaves it to the next look.
+TEST(WindowFind, ACopyStoppedByASignalRemovesItsLockFileUnlessKilled) {
+  for (const auto& [signal, fileLeft] : {std::pair{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGKILL, true}}) {
+    const std::string className = qz::testing::UniqueClassName("qzstop");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      const plat::WindowClass windowClass{0, plat::DefWindowProcA, 0, className.c_str()};
+      plat::RegisterClassExA(&windowClass);
+      (void)!write(ready[1], plat::CreateWindowExA(0, className.c_str(), "", 0, 0, 0, 9, 9, nullptr) ? "y" : "n", 1);
+      for (;;) pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_TRUE(byte == 'y' && LockFileLeft(className));
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    EXPECT_EQ(LockFileLeft(className), fileLeft) << signal;
+    EXPECT_EQ(plat::FindWindowA(className.c_str(), nullptr), nullptr) << signal;
+    for (int fd : ready) close(fd);
+  }
 }
 
 }  // namespace

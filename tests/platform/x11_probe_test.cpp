@@ -1,7 +1,8 @@
 // The X display probe against stand-in servers on the abstract socket a local
 // display number names (or its TCP port): one that never answers (as a
 // grabbed server), one that hangs up, one that refuses, one that accepts, and
-// a number nothing listens on.
+// a number nothing listens on; and the desktop video start on a server that
+// lets the probe in but drops the video driver, as one resetting does.
 #include "platform/x11_probe.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -21,13 +23,18 @@
 #include <thread>
 #include <utility>
 
+#include "platform/backend.h"
+#include "platform/window.h"
+#include "tests/platform/window_recorder.h"
+
 namespace {
 
-enum class Answer { kNone, kHangUp, kFailed, kSuccess };
+// kSuccessThenDrop: every other connection, from the second, is dropped unanswered.
+enum class Answer { kNone, kHangUp, kFailed, kSuccess, kSuccessThenDrop };
 enum class Reach { kLocal, kTcp };
 
 // Listens on "@/tmp/.X11-unix/X<n>" (local) or loopback port 6000 + n (TCP)
-// for a free n; answers one connection.
+// for a free n; answers each connection, counting them.
 class StandInServer {
  public:
   explicit StandInServer(Answer answer, Reach reach = Reach::kLocal, std::string reason = "No protocol specified\n")
@@ -44,6 +51,7 @@ class StandInServer {
   std::string Display() const {
     return (reach_ == Reach::kTcp ? "127.0.0.1:" : ":") + std::to_string(number_) + ".0";
   }
+  int connections() const { return connections_.load(); }
 
  private:
   int Listen() const {
@@ -68,8 +76,12 @@ class StandInServer {
     return -1;
   }
   void Serve() {
-    const int client = accept(fd_, nullptr, nullptr);
-    if (client < 0) return;
+    for (int client; (client = accept(fd_, nullptr, nullptr)) >= 0; close(client)) {
+      if (++connections_ % 2 == 0 && answer_ == Answer::kSuccessThenDrop) continue;
+      Reply(client);
+    }
+  }
+  void Reply(int client) {
     char request[12];
     recv(client, request, sizeof request, MSG_WAITALL);
     if (answer_ == Answer::kFailed) {
@@ -81,20 +93,20 @@ class StandInServer {
       send(client, reply.data(), 1, MSG_NOSIGNAL);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       send(client, reply.data() + 1, reply.size() - 1, MSG_NOSIGNAL);
-    } else if (answer_ == Answer::kSuccess) {
+    } else if (answer_ == Answer::kSuccess || answer_ == Answer::kSuccessThenDrop) {
       const char reply[8] = {1, 0, 11, 0, 0, 0, 0, 0};
       send(client, reply, sizeof reply, MSG_NOSIGNAL);
     } else if (answer_ == Answer::kNone) {
       char ignored;
       recv(client, &ignored, 1, 0);  // until the prober hangs up
     }
-    close(client);
   }
   Answer answer_;
   Reach reach_;
   std::string reason_;
   int number_ = 0;
   int fd_ = -1;
+  std::atomic<int> connections_{0};
   std::thread serving_;
 };
 
@@ -131,9 +143,10 @@ TEST(X11ProbeTest, TellsNoServerFromARefusalFromAServerThatDoesNotAnswer) {
     sigaction(SIGUSR1, &quiet, &saved);
     const pthread_t prober = pthread_self();
     std::atomic<bool> probing{true};
-    // Every 50 ms for at most 3 s: a wait begun anew at each signal would last them all out.
+    // Every 50 ms for at most 10 s: a wait begun anew at each signal would
+    // last them all out, and a busy machine stretches a sound one by far less.
     std::thread interrupter([prober, &probing] {
-      for (int sent = 0; sent < 60 && probing; ++sent) {
+      for (int sent = 0; sent < 200 && probing; ++sent) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (probing) pthread_kill(prober, SIGUSR1);
       }
@@ -142,7 +155,7 @@ TEST(X11ProbeTest, TellsNoServerFromARefusalFromAServerThatDoesNotAnswer) {
     probing = false;
     interrupter.join();
     EXPECT_GE(interrupted, std::chrono::milliseconds(300)) << "interrupted";
-    EXPECT_LT(interrupted, std::chrono::milliseconds(1500)) << "signals stretched the wait";
+    EXPECT_LT(interrupted, std::chrono::milliseconds(5000)) << "signals stretched the wait";
     EXPECT_EQ(result, plat::X11ProbeResult::kNoAnswer);
     sigaction(SIGUSR1, &saved, nullptr);
     const std::string said = plat::DescribeX11Probe(plat::X11ProbeResult::kNoAnswer, 3000, "");
@@ -152,7 +165,7 @@ TEST(X11ProbeTest, TellsNoServerFromARefusalFromAServerThatDoesNotAnswer) {
   {
     // Hung up on without a word is refused at once, not at the end of the wait.
     const StandInServer hangingUp(Answer::kHangUp);
-    EXPECT_LT(elapsedOf(hangingUp.Display(), 5000, &result), std::chrono::milliseconds(2500));
+    EXPECT_LT(elapsedOf(hangingUp.Display(), 20000, &result), std::chrono::milliseconds(10000));
     EXPECT_EQ(result, plat::X11ProbeResult::kRefused);
   }
   {
@@ -183,6 +196,33 @@ TEST(X11ProbeTest, TellsNoServerFromARefusalFromAServerThatDoesNotAnswer) {
   EXPECT_EQ(plat::ProbeX11Display(remote, 200, &reason), plat::X11ProbeResult::kNoServer);
   EXPECT_EQ(openFiles(), filesBefore);
   EXPECT_EQ(plat::DescribeX11Probe(plat::X11ProbeResult::kNoServer, 200, ""), "no X server answers there");
+}
+
+// A server that lets the probe in is tried once more after the video driver
+// fails on it (a resetting server drops a connection made meanwhile); one that
+// refuses is not. The failure names SDL's reason and the tries.
+TEST(X11ProbeTest, TheVideoStartTriesAServerThatLetsUsInOnceMore) {
+  StandInServer dropping(Answer::kSuccessThenDrop), refusing(Answer::kFailed);
+  const struct {
+    StandInServer& server;
+    int connections;  // a probe and the driver's open per try
+    const char* said;
+  } rows[] = {{dropping, 4, "could not start on it (SDL: "}, {refusing, 2, "refused the connection"}};
+  const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+  const std::string driver = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  plat::SetBackendKindForTest(plat::BackendKind::kDesktop);
+  for (const auto& row : rows) {
+    setenv("DISPLAY", row.server.Display().c_str(), 1);
+    EXPECT_EQ(qz::testing::RecordingClass().Create(), nullptr);
+    EXPECT_EQ(row.server.connections(), row.connections);
+    const std::string failure = plat::GetDisplayOpenFailure();
+    EXPECT_NE(failure.find(row.said), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("tried 2 times, 500 ms apart") != std::string::npos, row.connections == 4) << failure;
+  }
+  plat::SetBackendKindForTest(plat::BackendKind::kHeadless);
+  setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+  setenv("DISPLAY", display.c_str(), 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/window_state.h"
 #include "platform/sync.h"
 #include "sound/sound_fixture.h"
+#include "support/event_wait.h"
 
 namespace qz::testing {
 namespace {
@@ -284,11 +285,18 @@ TEST_F(SoundPlayRealTime, StreamThreadFeedsALoopWithoutGapsAndIsJoinedAtTheEnd) 
   plat::SetAudioCaptureForTest(true);
   const SoundHandle handle = Stream(20000, 0);
   ASSERT_EQ(PlaySoundHandle(handle, 3, 1), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const std::vector<std::int16_t> out = plat::TakeCapturedAudioForTest();
-  plat::SetAudioCaptureForTest(false);
+  // A second of the loop from its first sample on, however long a busy
+  // machine takes to play it.
+  std::vector<std::int16_t> out;
   std::size_t start = 0;
-  while (start < out.size() / 2 && !(LeftAt(out, start) == 0 && out[2 * start + 1] == -1)) ++start;
+  const auto deadline = std::chrono::steady_clock::now() + kEventWaitLimit;
+  while (out.size() / 2 <= start + 44100 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<std::int16_t> more = plat::TakeCapturedAudioForTest();
+    out.insert(out.end(), more.begin(), more.end());
+    while (start < out.size() / 2 && !(LeftAt(out, start) == 0 && out[2 * start + 1] == -1)) ++start;
+  }
+  plat::SetAudioCaptureForTest(false);
   ASSERT_GT(out.size() / 2, start + 44100);
   for (std::size_t i = start; i < out.size() / 2; ++i) ASSERT_EQ(LeftAt(out, i), (i - start) % 20000) << i;
   // The end waits for the thread even when the pump already reports the end.

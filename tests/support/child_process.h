@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/event_wait.h"
+
 namespace qz::testing {
 
 class ChildProcess {
@@ -53,10 +55,10 @@ class ChildProcess {
 
   bool started() const { return pid_ > 0 && output_ >= 0; }
 
-  // The first line the child prints, or "" after `seconds`.
-  std::string FirstLine(double seconds) {
+  // The first line the child prints, or "" after `limit`.
+  std::string FirstLine(std::chrono::seconds limit = kEventWaitLimit) {
     std::string line;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (output_ >= 0 && std::chrono::steady_clock::now() < end) {
       pollfd waiting{output_, POLLIN, 0};
       if (poll(&waiting, 1, 100) <= 0) continue;
@@ -69,9 +71,9 @@ class ChildProcess {
   }
 
   // The exit status; -1 when the child ended by a signal or still runs after
-  // `seconds` (it is killed when the object goes).
-  int Wait(double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  // the wait limit (it is killed when the object goes).
+  int Wait() {
+    const auto end = std::chrono::steady_clock::now() + kEventWaitLimit;
     int status = 0;
     while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
