@@ -35,9 +35,11 @@ void Slime(const Creature& c) {
 void Balloon(const Creature& c) {
   const int bob = Round(1.5 * Swing(c.frame, 8));
   const int wobble = c.frame % 2;
-  const int d = 32 + wobble, x = 32 - d / 2, y = 20 + bob;
+  // Its top stays where its hall frames it; the swaying string ends clear of
+  // the ground it lands on.
+  const int d = 32 + wobble, x = 32 - d / 2, y = 21 + bob;
   const int knot = y + d - 2;
-  Stroke(c.k, 32, knot + 5, 32 + (c.frame / 2 % 2 == 0 ? -3 : 3), c.h - 2, 2, c.dark);  // the string, swaying
+  Stroke(c.k, 32, knot + 5, 32 + (c.frame / 2 % 2 == 0 ? -3 : 3), c.h - 4, 2, c.dark);
   c.k.FillTriangle(28, knot, 36, knot, 32, knot + 6, c.dark);  // the knot
   c.k.FillEllipse(x, y, d, d - wobble * 2, c.t);
   c.k.FillEllipse(x + 5, y + d / 2, d - 10, d / 2 - 3, Shade(c.t, 0.85));
