@@ -2,6 +2,8 @@
 // clipboard, screen saver and text input. Video starts on first use and
 // stops when its last window is gone; events are read on the thread that
 // started it, inside PeekMessageA and GetMessageA.
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -104,9 +106,28 @@ void NoteDisplayFailure(const X11Answer& x11, const std::string& sdlReason) {
 constexpr int kVideoStartTries = 2;
 constexpr int kVideoRetryPauseMs = 500;
 
+// A server that drops the driver's connection while it opens makes the
+// driver's next write raise SIGPIPE, which would end the program; with the
+// signal ignored the write fails and the start reports it.
+class BrokenPipeIgnored {
+ public:
+  BrokenPipeIgnored() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous_);
+  }
+  ~BrokenPipeIgnored() { sigaction(SIGPIPE, &previous_, nullptr); }
+  BrokenPipeIgnored(const BrokenPipeIgnored&) = delete;
+  BrokenPipeIgnored& operator=(const BrokenPipeIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ = {};
+};
+
 // SDL's words for a video start that failed: its error, or the invisible
 // driver it fell back to.
 std::string TryVideoStart() {
+  const BrokenPipeIgnored whileOpening;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
   if (!FellBackToInvisibleDriver()) return "";
   const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "none";
