@@ -154,8 +154,8 @@ void BM_NetEchoRoundTrips(benchmark::State& state) {
   const auto connections = static_cast<int>(state.range(0));
   qz::testing::ChildProcess anchorServer({"python3", QZ_BENCH_DIR "/asyncio_echo_anchor.py"});
   qz::testing::ChildProcess echoServer({QZ_NET_ECHO_PATH, "0"});
-  EchoClient anchor(qz::testing::ListeningPort(anchorServer.FirstLine(10)), connections);
-  EchoClient echo(qz::testing::ListeningPort(echoServer.FirstLine(10)), connections);
+  EchoClient anchor(qz::testing::ListeningPort(anchorServer.FirstLine()), connections);
+  EchoClient echo(qz::testing::ListeningPort(echoServer.FirstLine()), connections);
   if (!anchor.connected() || !echo.connected()) {
     state.SkipWithError("an echo server did not start (python3 and net_echo are needed)");
     return;

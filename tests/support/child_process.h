@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/event_wait.h"
+#include "tests/support/event_wait.h"
 
 namespace qz::testing {
 
