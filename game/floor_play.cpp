@@ -54,7 +54,7 @@ constexpr int kAnimationCells = 6;
 constexpr int kAnimationTicks = 5;
 constexpr int kMarkBobSteps = 8;
 constexpr int kCandleMaskSize = 480;
-constexpr int kCandleOffset = kCandleMaskSize / 2 - kPlayerSpriteSize / 2;  // mask centre on the player's
+constexpr int kCandleOffset = kCandleMaskSize / 2 - kPlayerSpriteSize / 2;  // centred on her sprite
 constexpr int kItemCellsPerType = 6;
 constexpr int kSlotCellFirst = 24;
 
