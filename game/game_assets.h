@@ -124,7 +124,7 @@ int LoadSound(const char* relativePath);
 // log off, and a file that did not load must not pass unnoticed.
 void ReportLoadFailure(const char* relativePath);
 // The same for a caller that has the file's path and has asked whether it
-// opens already.
-void ReportLoadFailure(const char* relativePath, const GameString& path, bool opens);
+// is there already.
+void ReportLoadFailure(const char* relativePath, const GameString& path, bool there);
 // "veltrin: " and the printf-style text, on stderr and in the log.
 void ReportGameProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -56,11 +56,11 @@ void PlayBgm(GameString name, int mode) {
   const GameString path = GamePath(relative.c_str());
   bgmHandle = qz::LoadSoundFile(path.c_str(), 3, -1);
   if (bgmHandle == -1) {
-    const bool opens = CanOpenFile(path) != 0;
-    if (mode == 0 && !opens) {
+    const bool there = FileIsThere(path);
+    if (mode == 0 && !there) {
       bgmHandle = LoadSound(MusicRelativePath(GameString(kFallbackMusic)).c_str());
     } else {
-      ReportLoadFailure(relative.c_str(), path, opens);
+      ReportLoadFailure(relative.c_str(), path, there);
     }
   }
   qz::SetSoundHandleVolume(VolumeLevel(volumePercent), bgmHandle);

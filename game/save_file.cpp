@@ -293,10 +293,7 @@ std::map<std::string, std::vector<std::uint8_t>> refusedSlotBytes;
 // Whether something that is not a file (a folder) stands at the path.
 bool IsFolder(const GameString& path) {
   qz::FindRecord record{};
-  const qz::FindHandle search = qz::FileAccessFindFirst(path.c_str(), &record);
-  if (search == -1) return false;
-  qz::FileAccessFindClose(search);
-  return record.isDirectory != 0;
+  return FindListedEntry(path, &record) && record.isDirectory != 0;
 }
 
 // Tells a refusal unless the same bytes were refused last time.

@@ -316,6 +316,31 @@ TEST_P(DataArchiveTest, AWholeArchiveServesTheGameAndADamagedOneIsNamedOnce) {
   }
 }
 
+// Every packed member of a whole archive claiming a byte more than it packs:
+// the library refuses to open them, and each is named as damaged, since the
+// archive lists it, not as missing.
+TEST_F(RefusalTest, AMemberTheArchiveRefusesIsNamedDamagedNotMissing) {
+  qz::ArchiveSourceNode root;
+  std::string error;
+  ASSERT_TRUE(qz::LoadArchiveFolder(Path("data_en"), 0, &root, &error)) << error;
+  const std::vector<std::uint8_t> image = qz::testing::Damage(qz::testing::MakeImage(root), [](auto& i) {
+    const std::uint32_t block = qz::LoadLe32(&i[qz::kHeaderBlockOffset]);
+    const std::uint32_t end = block + qz::LoadLe32(&i[qz::kHeaderDirectoryTable]);
+    for (std::uint32_t entry = block + qz::LoadLe32(&i[qz::kHeaderFileTable]); entry < end;
+         entry += qz::ArchiveEntrySize(2)) {
+      if (qz::LoadLe32(&i[entry + qz::kEntryPackedSize]) == qz::kEntryStored) continue;
+      qz::StoreLe32(&i[entry + qz::kEntryDataSize], qz::LoadLe32(&i[entry + qz::kEntryDataSize]) + 1);
+    }
+  });
+  data_.Write("data_en.vtr", qz::testing::AsString(image));
+  std::filesystem::remove_all(Path("data_en"));
+
+  const std::string told = Told([this] { started_ = StartGame() == 0; });
+  EXPECT_TRUE(Has(told, "veltrin: could not load " + Path("data_en/") )) << told;
+  EXPECT_TRUE(Has(told, ": the file is damaged or of an unknown format\n")) << told;
+  EXPECT_FALSE(Has(told, "missing")) << told;
+}
+
 std::size_t Whole(std::size_t whole) { return whole; }
 std::size_t Half(std::size_t whole) { return whole / 2; }
 constexpr char kNotThere[] = " (empty, cut short or not an archive): put it back whole, or the data_en folder in its place";

@@ -341,7 +341,8 @@ TEST_F(SaveFileTest, ARefusalIsToldOncePerStateOfTheFile) {
 }
 
 // Whatever stands in a slot's place, its first refusal is told once (the
-// memory of refusals once started out matching a 0-byte file).
+// memory of refusals once started out matching a 0-byte file) and a new
+// game is what is left to play.
 TEST_F(SaveFileTest, EveryRefusedSlotIsToldOnceWhateverItsSizeOrKind) {
   const std::string path = folder_.Posix("save/SaveData01.sav");
   const struct {
@@ -355,9 +356,11 @@ TEST_F(SaveFileTest, EveryRefusedSlotIsToldOnceWhateverItsSizeOrKind) {
     EXPECT_EQ(ReadSaveSlot(1), SlotContents::kEmpty);
     c.bytes == "/" ? folder_.MakeFolder("save/SaveData01.sav") : WriteSlotBytes(1, c.bytes);
     for (const std::string& told : {"veltrin: save file " + path + " refused: " + c.fault + "\n", std::string()}) {
+      SetDistinctiveProgress();
       testing::internal::CaptureStderr();
       EXPECT_EQ(ReadSaveSlot(1), SlotContents::kDamaged);
       EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
+      EXPECT_EQ(player.coins, 0) << "a refused slot leaves a new game, not the last one played";
     }
   }
   EXPECT_EQ(WriteSaveFile(1), 0) << "a save does not go over a folder";
