@@ -139,8 +139,8 @@ inline Route SlimeHallFight() { return Route().HoldTo(kRight, Mark("behind-block
 // boss's countdown has run out.
 inline int SlimePitCell() { return AttributeAt(routes::ColumnOf(Mark("pit")), (player.y + kPlayerSpriteSize) / kCellSize); }
 inline bool SlimePitClosed() { return SlimePitCell() >= kAttrSolidFrom; }
-// "010" once the pit has closed: the walk to the chest leaps the block and
-// the dip's far wall as it meets them; then door 0.
+// "010" once the pit has closed, the dip filled and the blocks gone: level
+// ground to the chest, then door 0.
 inline Route SlimeHallOut() {
   return Route().OpenChest().TakeDoor();
 }

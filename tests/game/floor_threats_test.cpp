@@ -34,7 +34,7 @@ TEST_F(EnemyTest, WhereTheFirstFloorsAndTheDarkHallsRoutesGoTheirEnemiesDoNotRea
   const StandPlace places[] = {
       {"001", 0, 0, true, "where the jump out of the dip lands, short of the green slime's bullets"},
       {"002", 42, 41, true, "under the red slime's shelf"},
-      {"010", 26, 0, true, "where the jump over the slime boss's dip lands"},
+      {"010", 21, 0, true, "where the jump over the slime boss's dip lands"},
       // The hall's bat flies and shoots in the dark wherever the player is.
       {"072", 20, 39, false, "under the snake's shelf"},
   };

@@ -76,10 +76,9 @@ TEST_F(WholeGameReplayTest, FromNewGameThroughEveryAreaAndBossToTheEndingsResult
   EXPECT_EQ(enemyCount, 1);
   const EnemyRecord& boss = enemies[0];
   EXPECT_EQ(boss.bossIndex, 0);
-  // The fight: the boss sits in its dip under a low roof that stops its
-  // hops; from behind the stone block at the dip's edge the shots fly over
-  // the block into the boss while its bullets strike the block. A volley
-  // resets the boss's attack timer.
+  // The fight: the boss sits in its dip; from behind the stone block at the
+  // dip's edge the shots fly over the block into the boss while its bullets
+  // strike the block. A volley resets the boss's attack timer.
   int volleys = 0, lastTimer = boss.attackTimer, rightmost = 0;
   play.SetFrameHook([&] {
     if (boss.attackTimer < lastTimer) ++volleys;
@@ -90,8 +89,8 @@ TEST_F(WholeGameReplayTest, FromNewGameThroughEveryAreaAndBossToTheEndingsResult
   ASSERT_EQ(fighter.Run(veltrin::testing::SlimeHallFight()), "");
   play.SetFrameHook({});
   EXPECT_GE(volleys, 2) << "the boss fired during the fight";
-  EXPECT_EQ(boss.x, 640) << "the boss stays in its dip";
-  EXPECT_LE(rightmost + kBodyRight, 20 * kCellSize) << "the player stood behind the block";
+  EXPECT_EQ(boss.x, 14 * kCellSize) << "the boss stays in its dip";
+  EXPECT_LE(rightmost + kBodyRight, 13 * kCellSize) << "the player stood behind the block";
   // The countdown runs out, records the win and closes the pit; then out of
   // the hall to the cavern.
   ASSERT_NO_FATAL_FAILURE(playFloor(4));

@@ -112,7 +112,7 @@ TEST(CampaignFloorsTest, TheBuiltInCampaignIsFairAndUnfairFloorsAreRefusedByName
   // The first area ends with its boss's hall, 010, where the same pit is
   // refused; 011 is the next area's first floor.
   EXPECT_EQ(FirstFault(FloorsWith("010", SpikePit<30, 3>)),
-            "floor 010: the key at (54, 43) is out of a person's reach from entrance 0");
+            "floor 010: the key at (33, 43) is out of a person's reach from entrance 0");
 }
 
 // Floor 011's four-cell pit bridged by cells holding a code `Z`, and the
