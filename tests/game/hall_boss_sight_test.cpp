@@ -116,12 +116,13 @@ TEST_P(HallBossSightTest, TheBossIsWholeAndClearOfWallsInEveryPhase) {
   }
 }
 
-// The halls laid out for it so far; 055, 085 and 100 still draw their
-// boss over their walls (and 100 past the view's edge).
+// The halls laid out for it so far; 085 and 100 still draw their boss over
+// their walls (and 100 past the view's edge).
 const Hall kHalls[] = {
     {"010", {"enemy_スライムボス_青.png"}},
     {"025", {"enemy_ウィスプボス_茶.png"}},
     {"040", {"enemy_ウィッチ2.png"}},
+    {"055", {"enemy_バタフライ.png"}},
     {"070", {"enemy_バルーンスライム_青.png"}},
 };
 

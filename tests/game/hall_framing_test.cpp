@@ -64,10 +64,8 @@ TEST_P(HallFramingTest, WhatLoomsIsWholeInViewForMostOfTheFight) {
 }
 
 // On 100 the route waits out the phase changes on the high platform, too far
-// from the Moon for both to fit; at the slit the Moon is whole. On 055 the
-// sign and the pick-up by the entrance take about 190 frames with the
-// Butterfly past the view's right edge, a quarter of so short a fight.
-const HallView kHalls[] = {{"025", 90}, {"040", 90}, {"055", 75}, {"070", 90},
+// from the Moon for both to fit; at the slit the Moon is whole.
+const HallView kHalls[] = {{"025", 90}, {"040", 90}, {"055", 90}, {"070", 90},
                            {"085", 85}, {"087", 90}, {"100", 55}};
 
 INSTANTIATE_TEST_SUITE_P(Halls, HallFramingTest, ::testing::ValuesIn(kHalls),

@@ -89,7 +89,7 @@ TEST_F(CampaignAreaTest, AFightToTheRhythmShootsFromAboveAndIsBelowAsHerClockFir
     previous = boss->attackTimer;
   });
   const FightSettings how{.place = branch, .height = FightSettings::Height::kFloorOver, .toRhythm = true,
-                          .frameLimit = 300};
+                          .frameLimit = 340};
   const std::string outcome = fighter.Run(veltrin::routes::Route().Fight({veltrin::routes::kKeyShot}, how));
   play.SetFrameObserver({});
   EXPECT_EQ(outcome, "step 0 Fight X: the boss still stands");
