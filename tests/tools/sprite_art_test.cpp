@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/enemies.h"
@@ -133,6 +135,11 @@ TEST(SpriteArt, EveryKindOfEnemyHasItsOwnSilhouetteAndMovesOverItsFrames) {
 // No more of a body than the outline and a thin tail, ray or horn beyond its
 // body box (a body bigger than its box would hurt from where it is not seen),
 // nor a body so much smaller that it hurts from where nothing is.
+// The Second Witch's body box (her kind's) takes her from the shoulders
+// down; a boss a head taller than the player, her head, hat and staff rise
+// over it to her cell's top.
+constexpr std::string_view kFiguresOverTheirBoxes[] = {"enemy_ウィッチ2.png"};
+
 TEST(SpriteArt, EnemyBodiesKeepToTheirBodyBoxes) {
   constexpr int kMargin = 4;
   for (const SheetKind& sheet : kSheetKinds) {
@@ -143,6 +150,9 @@ TEST(SpriteArt, EnemyBodiesKeepToTheirBodyBoxes) {
     const int f = kind.sizeFactor;
     const int left = kind.bodyLeft / f, top = kind.bodyTop / f, right = kind.bodyRight / f,
               bottom = kind.bodyBottom / f;
+    const bool overBox = std::find(std::begin(kFiguresOverTheirBoxes), std::end(kFiguresOverTheirBoxes),
+                                   sheet.fileName) != std::end(kFiguresOverTheirBoxes);
+    const int reachTop = overBox ? 0 : top - kMargin;
     for (int step = 0; step < kEnemyAnimSteps && kind.animDurations[step] > 0; ++step) {
       const std::vector<bool> mask = Mask(canvas, entry.spec, kind.animFrames[step]);
       int outside = 0, drawn = 0, boxDrawn = 0;
@@ -152,7 +162,7 @@ TEST(SpriteArt, EnemyBodiesKeepToTheirBodyBoxes) {
           ++drawn;
           const bool inBox = x >= left && x < right && y >= top && y < bottom;
           boxDrawn += inBox;
-          outside += !(x >= left - kMargin && x < right + kMargin && y >= top - kMargin && y < bottom + kMargin);
+          outside += !(x >= left - kMargin && x < right + kMargin && y >= reachTop && y < bottom + kMargin);
         }
       }
       EXPECT_LT(outside, drawn / 8) << "cell " << kind.animFrames[step] << " spills out of its body box";

@@ -65,29 +65,43 @@ void Wisp(const Creature& c) {
   c.k.FillEllipse(31, 34, 8, 5 + c.frame % 3, kInk);
 }
 
-// The Second Witch (64 x 96, anchored to the bottom): a taller witch with a
-// high hat, a cape that billows and a staff crowned with an orb.
+// The Second Witch (64 x 96, anchored to the bottom): a witch a head taller
+// than the player's, filling her cell: a high bent hat, hair down her back, a
+// long robe over a cape that billows, and a staff as tall as she is, crowned
+// with an orb.
 void SecondWitch(const Creature& c) {
   const int bob = Round(Swing(c.frame, 4));
   const int flap = c.frame % 4;
-  const std::uint32_t cape = Shade(c.t, 0.55), hat = Shade(c.t, 0.35);
-  c.k.FillTriangle(30, 54 + bob, 12 - flap, 95, 34, 95, cape);
-  c.k.FillTriangle(32, 54 + bob, 16, 95, 48, 95, c.t);
-  c.k.FillRect(29, 68 + bob, 8, 3, kGold);
-  for (int x = 18; x < 46; x += 7) c.k.FillTriangle(x, 95, x + 3, 90 - (x / 7 + flap) % 2 * 3, x + 7, 95, c.light);
-  Stroke(c.k, 49, 42 + bob, 49, 94, 3, 0x6A4020);  // the staff
-  Disc(c.k, 49, 40 + bob, 4.5, Mix(c.t, 0x80FFFF, 0.6));
-  c.k.FillRect(47, 38 + bob, 2, 2, kWhite);
-  Stroke(c.k, 36, 60 + bob, 46, 63 + bob, 5, c.t);
-  c.k.FillEllipse(45, 60 + bob, 6, 6, kSkin);
-  c.k.FillEllipse(21, 46 + bob, 22, 20, 0x402060);  // dark hair
-  c.k.FillEllipse(24, 44 + bob, 16, 15, kSkin);
-  c.k.FillRect(34, 49 + bob, 2, 3, kInk);
-  c.k.Line(33, 55 + bob, 36, 55 + bob, 0xA04060);
-  c.k.FillEllipse(15, 42 + bob, 34, 6, hat);  // the brim and the high, bent cone
-  c.k.FillTriangle(21, 45 + bob, 42, 45 + bob, 28, 28 + bob, hat);
-  c.k.FillTriangle(28, 28 + bob, 31, 33 + bob, 19, 30 + bob, hat);
-  c.k.FillRect(22, 41 + bob, 19, 2, kGold);
+  const std::uint32_t cape = Shade(c.t, 0.55), hat = Shade(c.t, 0.35), fold = Shade(c.t, 0.75);
+  const std::uint32_t hair = 0x402060, wood = 0x6A4020;
+  const auto y = [bob](int at) { return at + bob; };
+  c.k.FillTriangle(26, y(46), 5 - flap, 95, 30, 95, cape);
+  c.k.FillEllipse(15, y(32), 18, 34, hair);
+  c.k.FillRect(24, y(44), 15, 22, c.t);
+  c.k.FillTriangle(31, y(44), 12, 95, 50, 95, c.t);
+  Stroke(c.k, 29, y(68), 24, 93, 2, fold);
+  Stroke(c.k, 35, y(68), 41, 93, 2, fold);
+  for (int x = 12; x < 50; x += 7) c.k.FillTriangle(x, 95, x + 3, 90 - (x / 7 + flap) % 2 * 3, x + 7, 95, c.light);
+  c.k.FillRect(23, y(64), 17, 3, kGold);
+  c.k.FillRect(30, y(63), 4, 5, Shade(kGold, 0.7));
+  Stroke(c.k, 53, y(16), 51, 94, 3, wood);  // the staff, its crook cradling the orb
+  Stroke(c.k, 53, y(17), 59, y(11), 2, wood);
+  Stroke(c.k, 53, y(17), 46, y(11), 2, wood);
+  Stroke(c.k, 59, y(11), 58, y(5), 2, wood);
+  Stroke(c.k, 46, y(11), 47, y(5), 2, wood);
+  Disc(c.k, 52.5, y(9), 4.5, Mix(c.t, 0x80FFFF, 0.6));
+  c.k.FillRect(51, y(7), 2, 2, kWhite);
+  Stroke(c.k, 35, y(49), 48, y(57), 5, c.t);
+  c.k.FillEllipse(48, y(54), 6, 6, kSkin);
+  c.k.FillEllipse(19, y(30), 23, 20, hair);
+  c.k.FillEllipse(23, y(30), 17, 17, kSkin);
+  c.k.FillRect(34, y(35), 2, 3, kInk);
+  c.k.Line(32, y(42), 35, y(42), 0xA04060);
+  c.k.FillEllipse(10, y(26), 44, 7, hat);  // the brim and the high, bent cone
+  c.k.FillTriangle(19, y(29), 45, y(29), 31, y(6), hat);
+  c.k.FillTriangle(31, y(6), 35, y(12), 15, y(3), hat);
+  c.k.FillRect(19, y(24), 26, 3, kGold);
+  c.k.FillRect(30, y(23), 4, 5, 0xE02040);
 }
 
 // Butterfly: seen from above, patterned wings opening and closing over the
