@@ -116,12 +116,13 @@ TEST_P(HallBossSightTest, TheBossIsWholeAndClearOfWallsInEveryPhase) {
   }
 }
 
-// The halls laid out for it so far; 010, 055, 085 and 100 still draw their
-// boss over their walls (and 100 past the view's edge).
+// The halls laid out for it so far; 010, 055 and 085 still draw their boss
+// over their walls.
 const Hall kHalls[] = {
     {"025", {"enemy_ウィスプボス_茶.png"}},
     {"040", {"enemy_ウィッチ2.png"}},
     {"070", {"enemy_バルーンスライム_青.png"}},
+    {"100", {"enemy_ムーン01.png", "enemy_ムーン02.png", "enemy_ムーン03.png", "enemy_サン.png"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Halls, HallBossSightTest, ::testing::ValuesIn(kHalls),
