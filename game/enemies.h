@@ -41,6 +41,11 @@ inline constexpr int kBossDefeatFrames = 105;
 // climb out of their way.
 inline constexpr int kMoonChangeSparkDelay = 45;
 
+// The sprite tops the Sun, the moon boss's last phase, follows the player's
+// height between: in its hall, below the status bar and above the hall's
+// floor, with room for the few pixels its easing overshoots.
+inline constexpr int kSunHighestTop = 16, kSunLowestTop = 100;
+
 // The behaviour types: the move each makes in a frame before the wall,
 // ledge and gravity rules all share. The kind tables name one per kind.
 enum EnemyBehaviour : std::int32_t {

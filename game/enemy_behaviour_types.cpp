@@ -313,7 +313,7 @@ void StepMoonPhase(int i) {
   if (e.phase >= 3 || e.life >= kThresholds[e.phase]) return;
   ++e.phase;
   ++e.sheetSlot;
-  SpawnEffect(5, e.x + 192, e.y + 192);
+  SpawnEffect(5, e.x + e.width / 2, e.y + e.height / 2);
   PlaySoundEffect(kSeBom01);
   if (e.phase == 1) e.baseInterval = 110, e.slotChance[0] = 70, e.slotChance[1] = 5, e.volleysPerBurst[0] = 2;
   if (e.phase == 2) e.baseInterval = 100, e.slotChance[0] = 65, e.volleysPerBurst[0] = 1, e.bulletsPerVolley[1] = 3;
@@ -330,13 +330,14 @@ void StepMoonPhase(int i) {
 // The Sun follows the player's height, easing, but never sideways, its body
 // (a ghost) kept behind the wall it floats beyond rather than coming through
 // it onto the player. Its middle, where the sparks start, keeps level with
-// the player's head: level with the middle it would sit on the floor of the
-// slit, which would stop the sparks at once.
+// the player's head, within its hall's heights: level with the middle it
+// would sit on the floor of the slit, which would stop the sparks at once.
 void FollowHeight(int i) {
   EnemyRecord& e = enemies[i];
   FacePlayer(e);
-  const double cy = e.posY + e.height / 2.0, py = player.y + kSunAimBelowTop;
-  e.speed2 = MoveTowards(e.speed2, py > cy ? e.speed : -e.speed, kSunFollowStep);
+  const double top = std::clamp(player.y + kSunAimBelowTop - e.height / 2.0, double{kSunHighestTop},
+                                double{kSunLowestTop});
+  e.speed2 = MoveTowards(e.speed2, top > e.posY ? e.speed : -e.speed, kSunFollowStep);
   FireChangeSparksWhenDue(i);
 }
 

@@ -219,7 +219,7 @@ const KindVariant kKindVariants[] = {
      [](EnemyKindRecord& k) { Immune(k, kBlaze); }},
     {t::kKindGuardian, 3, t::kSheetGuardianFire, kHovererBehaviour, 16, 36, 24, 3,
      [](EnemyKindRecord& k) { Immune(k, kMagic); }},
-    {t::kKindSunMoon, 0, t::kSheetMoon1, kMoonBehaviour, 32, 36, 120, 4,
+    {t::kKindSunMoon, 0, t::kSheetMoon1, kMoonBehaviour, 32, 36, 120, 3,
      [](EnemyKindRecord& k) { k.bossIndex = 6, Immune(k, kBlaze), Immune(k, kGravity); }},
     {t::kKindSunMoon, 1, t::kSheetMoon2, kWatcherBehaviour, 16, 0, 100, 1, nullptr},
     {t::kKindSunMoon, 2, t::kSheetMoon3, kWatcherBehaviour, 16, 0, 100, 1, nullptr},
@@ -260,7 +260,9 @@ const KindShape kKindShapes[] = {
     {t::kKindBomber, 64, 64, {12, 20, 51, 64}, 0, 0, 0, 0, Loop(4, 6)},
     {t::kKindEye, 64, 64, {10, 10, 55, 53}, 26, 32, 1, 1, {4, {0, 1, 2, 1}, 8, 8}},
     {t::kKindGuardian, 96, 96, {37, 3, 83, 95}, 32, 46, 1, 1, Loop(5, 6)},
-    {t::kKindSunMoon, 96, 96, {18, 18, 78, 78}, 1, 57, 1, 1, kPingPong5},
+    // Its bullets start under its rim, in its hall's floor, where they strike
+    // as its hall means them to; its change's sparks start from its middle.
+    {t::kKindSunMoon, 96, 96, {18, 18, 78, 78}, 1, 86, 1, 1, kPingPong5},
 };
 
 struct SetEntry {

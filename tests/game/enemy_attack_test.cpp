@@ -611,27 +611,36 @@ TEST_F(EnemyTest, TheMoonsChangeSparksFlyWhereItsMuzzleIsInTheFloor) {
 }
 
 // The Sun, the last phase, eases to the player's height at a speed of its
-// own (the kind has none), never sideways towards the wall and the player.
-TEST_F(EnemyTest, TheSunFollowsThePlayersHeightButNeverComesSideways) {
-  EnterFloor(9, {{30, 10, 0}});
+// own (the kind has none), within its hall's heights, and never sideways
+// towards the wall and the player.
+TEST_F(EnemyTest, TheSunFollowsThePlayersHeightWithinItsHallButNeverComesSideways) {
+  EnterFloor(9, {{30, 3, 0}});
   PlacePlayer(10 * 32);
   EnemyRecord& sun = enemies[0];
   sun.volleysPerBurst[0] = 0;
   sun.life = 8;
   Frames(3);  // a change a frame
   ASSERT_EQ(sun.behaviour, 37);
-  const int x = sun.x, y = sun.y;
-  const auto middle = [&] { return sun.y + sun.height / 2; };
-  Frames(60);
-  EXPECT_GT(sun.y, y + 10) << "it did not move towards the player below";
-  Frames(1500);
-  EXPECT_EQ(sun.x, x);
-  EXPECT_NEAR(middle(), player.y + 16, 24) << "not settled level with the player's head";
-  // The player up high: it rises after.
-  player.y = player.posY = 20 * 32;
-  Frames(1500);
-  EXPECT_NEAR(middle(), player.y + 16, 24);
-  EXPECT_EQ(sun.x, x);
+  const int x = sun.x;
+  // The player's top whose head (16 pixels down) is level with the middle
+  // of a Sun whose top is at `top`.
+  const auto headLevelWith = [&](int top) { return top + sun.height / 2 - 16; };
+  constexpr int kBetween = (kSunHighestTop + kSunLowestTop) / 2;
+  const struct {
+    int playerTop, settledTop;
+  } kCases[] = {
+      {44 * 32 - 64, kSunLowestTop},  // on the floor far below
+      {headLevelWith(kSunLowestTop), kSunLowestTop},
+      {headLevelWith(kBetween), kBetween},
+      {headLevelWith(kSunHighestTop), kSunHighestTop},
+      {0, kSunHighestTop},  // far above
+  };
+  for (const auto& c : kCases) {
+    player.y = player.posY = c.playerTop;
+    Frames(600);
+    EXPECT_NEAR(sun.y, c.settledTop, 8) << "player top " << c.playerTop;
+    EXPECT_EQ(sun.x, x);
+  }
 }
 
 // The Dragon Head (set 6, slot 7) rides up and down its heights above the

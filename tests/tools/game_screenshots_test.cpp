@@ -110,7 +110,7 @@ TEST(GameScreenshots, WritesFiveDistinctFramesOfTheGameAndLeavesTheDataSetAlone)
   const std::vector<std::uint32_t> moonHall = ReadFrame(out.Read("shots/hall100.png"));
   const std::vector<std::uint32_t> sunHall = ReadFrame(out.Read("shots/hall100sun.png"));
   ASSERT_EQ(sunHall.size(), 640u * 480u);
-  EXPECT_GT(std::count(sunHall.begin(), sunHall.end(), sun), 20000) << "the Sun is in its phase's picture";
+  EXPECT_GT(std::count(sunHall.begin(), sunHall.end(), sun), 8000) << "the Sun is in its phase's picture";
   EXPECT_LT(std::count(moonHall.begin(), moonHall.end(), sun), 1000) << "the Moon's picture shows no Sun";
   EXPECT_FALSE(std::filesystem::exists(data + "/debug.ini")) << "the debug start stays in the tool's copy";
 }

@@ -285,18 +285,20 @@ void Moon(const Creature& c) {
 }
 
 // The sun (96 x 96): a disc with a ring of rays that turn and pulse over five
-// frames, and a face.
+// frames, and a face. The rays' tips stay within two pixels of the body box
+// (18..78), which the camera frames with a little to spare: drawn larger,
+// the Sun would not fit its hall whole.
 void Sun(const Creature& c) {
   const double turn = c.frame % 5 * M_PI / 30;
   const std::uint32_t ray = Shade(c.t, 1.3);
   for (int i = 0; i < 12; ++i) {
-    const double a = i * M_PI / 6 + turn, reach = i % 2 == 0 ? 44 : 38 + c.frame % 5;
-    c.k.FillTriangle(48 + Round(27 * std::cos(a - 0.22)), 48 + Round(27 * std::sin(a - 0.22)),
+    const double a = i * M_PI / 6 + turn, reach = i % 2 == 0 ? 32 : 28 + c.frame % 5;
+    c.k.FillTriangle(48 + Round(22 * std::cos(a - 0.26)), 48 + Round(22 * std::sin(a - 0.26)),
                      48 + Round(reach * std::cos(a)), 48 + Round(reach * std::sin(a)),
-                     48 + Round(27 * std::cos(a + 0.22)), 48 + Round(27 * std::sin(a + 0.22)), ray);
+                     48 + Round(22 * std::cos(a + 0.26)), 48 + Round(22 * std::sin(a + 0.26)), ray);
   }
-  Disc(c.k, 48, 48, 30, c.t);
-  Disc(c.k, 48, 48, 24, Shade(c.t, 1.2));
+  Disc(c.k, 48, 48, 25, c.t);
+  Disc(c.k, 48, 48, 20, Shade(c.t, 1.2));
   c.k.FillEllipse(38, 40, 6, 8, kInk);
   c.k.FillEllipse(54, 40, 6, 8, kInk);
   c.k.FillEllipse(31, 51, 7, 4, 0xFF8060);
