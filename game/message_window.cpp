@@ -43,8 +43,12 @@ constexpr WindowKind kWindowKinds[] = {{"\\data_en\\st_msg_window01.png", 544, 1
 // Kinds 0..2; callers pass no other, but an unknown one must not index past.
 const WindowKind& KindOf(int kind) { return kWindowKinds[kind >= 0 && kind <= 2 ? kind : 0]; }
 
+// The rim of a window stretched to `size` pixels of its full `fullSize`,
+// rounded up so no pixel of the contents lands on it.
+int StretchedRim(int size, int fullSize) { return (kMessageWindowRim * size + fullSize - 1) / fullSize; }
+
 // The picture under the window with the window o zoom steps short of full
-// size, and the window's contents inside the part open.
+// size, and the window's contents inside its rim, stretched as the window is.
 void DrawZoomFrame(const WindowKind& k, int o, const std::function<void()>& drawContents = nullptr) {
   const int x0 = (kScreenWidth - k.width) / 2, y0 = (kScreenHeight - k.height) / 2;
   const int sx = k.width / 32, sy = k.height / 32;
@@ -54,7 +58,8 @@ void DrawZoomFrame(const WindowKind& k, int o, const std::function<void()>& draw
   DrawWindowPieces(MessageWindowGraphs[kWindowBackPiece], MessageWindowGraphs[kWindowFramePiece], left, top, right,
                    bottom);
   if (!drawContents) return;
-  qz::SetClipRectangle(left, top, right, bottom);
+  const int rimX = StretchedRim(right - left, k.width), rimY = StretchedRim(bottom - top, k.height);
+  qz::SetClipRectangle(left + rimX, top + rimY, right - rimX, bottom - rimY);
   drawContents();
   qz::SetClipRectangle(0, 0, kScreenWidth, kScreenHeight);
 }

@@ -47,6 +47,9 @@ void RenewOldScreen();
 // The back piece at alpha 216, then the frame over it, both transparent:
 // stretched to (x1, y1)-(x2, y2), or unstretched at (x1, y1) when x2 < 0.
 void DrawWindowPieces(int back, int frame, int x1, int y1, int x2 = -1, int y2 = -1);
+// The message windows' rim in pixels at full size, outside the part that
+// holds their contents.
+inline constexpr int kMessageWindowRim = 4;
 
 // One frame of a cursor slide; false when the cursor is not sliding.
 bool StepCursorSlide(CursorRecord& cursor);

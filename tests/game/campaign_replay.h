@@ -93,8 +93,8 @@ inline Route Landing() { return Route().WaitFor("the landing", [] { return playe
 // "001": from the entrance by the sign up the stone stairs to the pick-up on
 // top, past the sign of the low shot, over the blue slime and the pick-up
 // above its dip, the low shot tried on the blue slime standing past it, the
-// magic filled, the green slime met standing and shot low, the key, the chest
-// with the first coin, door 0.
+// magic filled, on past the door over the green slime's rollers to the key,
+// back to the chest with the first coin, door 0.
 inline Route Meadow() {
   return Route()
       .Wait(40)
@@ -102,7 +102,7 @@ inline Route Meadow() {
       .HoldTo(kRight, Mark("dip-jump")).Press(kRightJump, 20)
       .HoldTo(kRight, Mark("low-shot-spot")).HoldGround(kLowShot, 30)
       .UseRecoveryPoint()
-      .WalkTo(Mark("before-chest"))
+      .WalkTo(Mark("key"))
       .OpenChest()
       .TakeDoor();
 }
@@ -147,7 +147,7 @@ inline Route SlimeHallOut() {
 
 // "011": the red bee bobbing over the way to the chest is high (or gone):
 // its feet far enough over the head for a walk under it to pass.
-inline constexpr int kCavernBeeClearance = 252;
+inline constexpr int kCavernBeeClearance = 224;
 inline bool CavernBeeHigh() {
   for (const EnemyRecord& e : enemies) {
     if (e.life > 0 && e.x / kCellSize == routes::ColumnOf(Mark("bee"))) {

@@ -121,7 +121,7 @@ class MessagePageTest : public qz::testing::GameDataTest {
 
  public:
   struct Line {
-    int top, left, right;
+    int top, bottom, left, right;
   };
 
  protected:
@@ -161,8 +161,9 @@ class MessagePageTest : public qz::testing::GameDataTest {
         inLine = false;
         continue;
       }
-      if (!inLine) lines.push_back({y, left, right});
+      if (!inLine) lines.push_back({y, y, left, right});
       inLine = true;
+      lines.back().bottom = y;
       lines.back().left = std::min(lines.back().left, left);
       lines.back().right = std::max(lines.back().right, right);
     }
@@ -222,9 +223,10 @@ TEST_F(MessagePageTest, LinesAreCentredAndSpacedTwentyEightApartAboutTheWindowsM
 // The white text lines of each zoom frame (one window zooms at a time).
 std::vector<std::vector<MessagePageTest::Line>> zoomFrames;
 
-// A zooming window shows its text inside the box drawn so far, opening and
-// closing alike: frame f is o = |16 - f| steps short of full size, and the
-// closing shows the text at least as long as the opening did.
+// A zooming window shows its text inside the box drawn so far and within its
+// rim, stretched as the box is, opening and closing alike: frame f is
+// o = |16 - f| steps short of full size, and the closing shows the text at
+// least as long as the opening did.
 TEST_F(MessagePageTest, ZoomingWindowsShowTheirTextInsideTheirBoxBothWays) {
   const auto drawText = [] { DrawColorText(136, 230, GameString("Learned Gravity Shot! abcdefghijk"), kTextWhite); };
   SetFrameWaitHookForTest([] { zoomFrames.push_back(WhiteLines()); });
@@ -235,11 +237,13 @@ TEST_F(MessagePageTest, ZoomingWindowsShowTheirTextInsideTheirBoxBothWays) {
   int shown[2] = {0, 0};  // opening, closing
   for (int f = 0; f < 32; ++f) {
     const int o = std::abs(16 - f);
+    const int width = 480 - 30 * o, height = 104 - 6 * o;
+    const int rimX = (kMessageWindowRim * width + 479) / 480, rimY = (kMessageWindowRim * height + 103) / 104;
     for (const Line& line : zoomFrames[f]) {
-      EXPECT_GE(line.left, 80 + 15 * o) << "frame " << f;
-      EXPECT_LT(line.right, 560 - 15 * o) << "frame " << f;
-      EXPECT_GE(line.top, 188 + 3 * o) << "frame " << f;
-      EXPECT_LT(line.top, 292 - 3 * o) << "frame " << f;
+      EXPECT_GE(line.left, 80 + 15 * o + rimX) << "frame " << f;
+      EXPECT_LT(line.right, 560 - 15 * o - rimX) << "frame " << f;
+      EXPECT_GE(line.top, 188 + 3 * o + rimY) << "frame " << f;
+      EXPECT_LT(line.bottom, 292 - 3 * o - rimY) << "frame " << f;
     }
     shown[f / 16] += zoomFrames[f].empty() ? 0 : 1;
   }

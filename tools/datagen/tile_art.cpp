@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "game/screen_state.h"
 #include "tools/datagen/art_common.h"
 
 namespace datagen {
@@ -296,9 +297,10 @@ void Mask(const CellContext& c) {
 
 void Panel(const CellContext& c) {
   Canvas& k = c.canvas;
+  constexpr int kRim = kMessageWindowRim;  // an ink line, then a light one
   k.FillRect(0, 0, c.w, c.h, kInk);
-  k.FillRect(2, 2, c.w - 4, c.h - 4, 0xE0E0F0);
-  k.FillRect(4, 4, c.w - 8, c.h - 8, c.entry.tint);
+  k.FillRect(kRim / 2, kRim / 2, c.w - kRim, c.h - kRim, 0xE0E0F0);
+  k.FillRect(kRim, kRim, c.w - 2 * kRim, c.h - 2 * kRim, c.entry.tint);
 }
 
 }  // namespace
