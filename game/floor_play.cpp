@@ -232,7 +232,7 @@ void DispatchFloorEvent() {
 // less below the feet, where in a hall lies only its floor.
 constexpr int kPlayerRoomSide = 48, kPlayerRoomAbove = 48, kPlayerRoomBelow = 16;
 constexpr int kLoomingHeight = kViewHeight / 3;
-constexpr int kBodyFrameMargin = 16;  // the art reaches a little past the body box
+constexpr int kBodyFrameMargin = 32;  // the art reaches a little past the body box
 constexpr int kCameraEaseStep = 8;
 
 // The camera positions on one axis that show [from, to) in a view `size`
