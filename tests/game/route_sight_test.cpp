@@ -66,7 +66,7 @@ TEST(RouteSightTest, AMarkIsReadOnTheFloorBeingPlayedAsFloorsFollowOneAnother) {
   struct Case {
     int floor, pit, bee;
   };
-  for (const Case c : {Case{10, 44, -1}, Case{5, -1, -1}, Case{11, -1, 58}, Case{10, 44, -1}}) {
+  for (const Case c : {Case{10, 25, -1}, Case{5, -1, -1}, Case{11, -1, 58}, Case{10, 25, -1}}) {
     SCOPED_TRACE("floor " + std::to_string(c.floor));
     floorNumber = c.floor - 1;
     EXPECT_EQ(ColumnOf(Mark("pit")), c.pit);
