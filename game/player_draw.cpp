@@ -109,7 +109,8 @@ void DrawPlayer() {
   DrawDashTrail();
   const int sx = player.x - cameraX;
   const int sy = player.y - cameraY;
-  const bool blinkedOut = player.invulnerableFrames >= 1 && player.invulnerableFrames % 3 != 0;
+  // A fatal hit's frame shows the body: the death beat may hold that picture.
+  const bool blinkedOut = player.life >= 1 && player.invulnerableFrames >= 1 && player.invulnerableFrames % 3 != 0;
   if (!blinkedOut) DrawBody(sx, sy);
   if (player.dashState > 0) {
     if (dashTrailCount < kDashTrailLength - 1) ++dashTrailCount;

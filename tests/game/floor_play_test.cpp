@@ -472,6 +472,26 @@ TEST_F(FloorTest, ADashRightAfterEnteringAFloorLeavesNoAfterimageOfTheDashBefore
   }
 }
 
+// A hit blinks the player out two frames in three while she lives; the
+// frame of a fatal hit (an enemy's, before her own step sees it) shows her.
+TEST_F(FloorTest, TheBodyBlinksAfterAHitButAFatalHitsFrameShowsIt) {
+  WriteMap("061", WriteMapFile(SmallFloor()));
+  floorNumber = 60;
+  EnterDoor(4, 1, 0);
+  const struct {
+    int life, invulnerableFrames;
+    bool drawn;
+  } cases[] = {{1, 0, true}, {1, 48, false}, {1, 40, true}, {0, 48, true}, {0, 1, true}};
+  for (const auto& c : cases) {
+    player.life = c.life;
+    player.invulnerableFrames = c.invulnerableFrames;
+    qz::ClearDrawTarget(nullptr);
+    DrawPlayer();
+    EXPECT_EQ(ScreenPixel(player.x + 32 - cameraX, player.y + 32 - cameraY) != 0u, c.drawn)
+        << "life " << c.life << ", invulnerable for " << c.invulnerableFrames;
+  }
+}
+
 TEST_F(FloorTest, TheBannerShowsTheFloorAndATimeRunBelowZeroAsZeros) {
   MapFileData floor = SmallFloor();
   floor.timeLimit = 10;
