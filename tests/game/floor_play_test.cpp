@@ -481,7 +481,7 @@ TEST_F(FloorTest, TheBodyBlinksAfterAHitButAFatalHitsFrameShowsIt) {
   const struct {
     int life, invulnerableFrames;
     bool drawn;
-  } cases[] = {{1, 0, true}, {1, 48, false}, {1, 40, true}, {0, 48, true}, {0, 1, true}};
+  } cases[] = {{1, 0, true}, {1, 2, false}, {1, 48, false}, {1, 40, true}, {0, 48, true}, {0, 1, true}};
   for (const auto& c : cases) {
     player.life = c.life;
     player.invulnerableFrames = c.invulnerableFrames;

@@ -318,11 +318,12 @@ TEST_P(DataArchiveTest, AWholeArchiveServesTheGameAndADamagedOneIsNamedOnce) {
 
 // Every packed member of a whole archive claiming a byte more than it packs:
 // the library refuses to open them, and each is named as damaged, since the
-// archive lists it, not as missing.
+// archive lists it; the one file left out of it is the one named missing.
 TEST_F(RefusalTest, AMemberTheArchiveRefusesIsNamedDamagedNotMissing) {
   qz::ArchiveSourceNode root;
   std::string error;
   ASSERT_TRUE(qz::LoadArchiveFolder(Path("data_en"), 0, &root, &error)) << error;
+  std::erase_if(root.children, [](const qz::ArchiveSourceNode& file) { return file.name == "st_font3.png"; });
   const std::vector<std::uint8_t> image = qz::testing::Damage(qz::testing::MakeImage(root), [](auto& i) {
     const std::uint32_t block = qz::LoadLe32(&i[qz::kHeaderBlockOffset]);
     const std::uint32_t end = block + qz::LoadLe32(&i[qz::kHeaderDirectoryTable]);
@@ -336,9 +337,10 @@ TEST_F(RefusalTest, AMemberTheArchiveRefusesIsNamedDamagedNotMissing) {
   std::filesystem::remove_all(Path("data_en"));
 
   const std::string told = Told([this] { started_ = StartGame() == 0; });
-  EXPECT_TRUE(Has(told, "veltrin: could not load " + Path("data_en/") )) << told;
   EXPECT_TRUE(Has(told, ": the file is damaged or of an unknown format\n")) << told;
-  EXPECT_FALSE(Has(told, "missing")) << told;
+  const std::string missing = "veltrin: could not load " + Path("data_en/st_font3.png") + ": the file is missing\n";
+  EXPECT_TRUE(Has(told, missing)) << told;
+  EXPECT_EQ(told.find("missing"), told.rfind("missing")) << told;
 }
 
 std::size_t Whole(std::size_t whole) { return whole; }
