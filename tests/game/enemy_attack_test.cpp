@@ -4,11 +4,14 @@
 // laser beam, the lurking and distance-keeping walkers, and the moon's phases.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/random.h"
+#include "game/pools.h"
 #include "tests/game/enemy_fixture.h"
 
 namespace {
@@ -579,6 +582,10 @@ TEST_F(EnemyTest, TheMoonStepsThroughItsPhasesAsItsLifeFalls) {
     Frames(1);
     EXPECT_EQ(moon.phase, phase);
     EXPECT_EQ(moon.sheetSlot, phase);
+    const int midX = moon.x + moon.width / 2, midY = moon.y + moon.height / 2;
+    EXPECT_TRUE(std::any_of(std::begin(effects), std::end(effects), [&](const EffectRecord& fx) {
+      return fx.inUse != 0 && std::abs(fx.x - midX) < 2 && std::abs(fx.y - midY) < 2;
+    })) << "phase " << phase << ": the change shows its ring about the middle";
     Frames(kMoonChangeSparkDelay - 1);
     EXPECT_EQ(bulletCount, 0) << "phase " << phase << ": the ring shows before the sparks come";
     Frames(1);

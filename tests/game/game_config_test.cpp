@@ -179,14 +179,18 @@ TEST_F(GameFilesTest, DisabledOrOutOfRangeDebugFileChangesNothing) {
   }
 }
 
-// The installed file set wrapped so the test sees which files stay open.
+// The installed file set wrapped so the test sees which files and searches stay open.
 qz::FileAccessTable g_innerFiles{};
 std::set<qz::FileHandle> g_openFiles;
+std::set<qz::FindHandle> g_openSearches;
 
-TEST_F(GameFilesTest, CanOpenFileAnswersAndLeavesNoFileOpen) {
+// A file is there when it opens or a search lists it (a folder, or a member
+// an archive holds but cannot open); either way nothing is left open.
+TEST_F(GameFilesTest, FileLooksAnswerAndLeaveNoFileOrSearchOpen) {
   WriteConfig("Jump=1\r\n");
   g_innerFiles = qz::GetFileAccessTable();
   g_openFiles.clear();
+  g_openSearches.clear();
   qz::FileAccessTable watched = g_innerFiles;
   watched.Open = [](const char* path, int useCache, int reserved, int asynchronous) {
     const qz::FileHandle file = g_innerFiles.Open(path, useCache, reserved, asynchronous);
@@ -197,13 +201,29 @@ TEST_F(GameFilesTest, CanOpenFileAnswersAndLeavesNoFileOpen) {
     g_openFiles.erase(file);
     return g_innerFiles.Close(file);
   };
+  watched.FindFirst = [](const char* pattern, qz::FindRecord* record) {
+    const qz::FindHandle search = g_innerFiles.FindFirst(pattern, record);
+    if (search != -1) g_openSearches.insert(search);
+    return search;
+  };
+  watched.FindClose = [](qz::FindHandle search) {
+    g_openSearches.erase(search);
+    return g_innerFiles.FindClose(search);
+  };
   qz::SetFileAccessTable(&watched);
-  const int present = CanOpenFile(GamePath("\\save\\config.ini"));
-  const int missing = CanOpenFile(GamePath("\\save\\none.ini"));
+  struct Look {
+    const char* path;
+    int opens;
+    bool there;
+  };
+  const Look looks[] = {{"\\save\\config.ini", 1, true}, {"\\save\\none.ini", 0, false}, {"\\save", 0, true}};
+  for (const Look& look : looks) {
+    EXPECT_EQ(CanOpenFile(GamePath(look.path)), look.opens) << look.path;
+    EXPECT_EQ(FileIsThere(GamePath(look.path)), look.there) << look.path;
+  }
   qz::SetFileAccessTable(&g_innerFiles);
-  EXPECT_EQ(present, 1);
-  EXPECT_EQ(missing, 0);
   EXPECT_TRUE(g_openFiles.empty()) << "a file left open";
+  EXPECT_TRUE(g_openSearches.empty()) << "a search left open";
 }
 
 }  // namespace
