@@ -95,12 +95,12 @@ constexpr int kDrifterRandomTop = 384, kDrifterRandomSpan = 480;
 // keep her within the bottom screen of the field, where her hall's floor
 // lies: in sight from its branch and within reach of its shots.
 constexpr std::initializer_list<int> kButterflyHeights = {1120, 1152, 1184, 1216};
-// The Dragon Head's, likewise: in the lowest two screens of its shaft, in
-// sight from the few ledges a player climbs there. The lowest keeps its body
-// above the hall's floor: sunk into it, the probe at the body's side met the
-// floor as a wall, and the snap off that wall slid the head out of its shaft
-// across the hall onto the ledges, a cell a frame.
-constexpr std::initializer_list<int> kDragonHeadHeights = {928, 1024, 1120, 1152};
+// The Dragon Head's: high in its shaft, its face level with the ledges its
+// hall is fought from, five cells and more over the floor its bombs burst
+// on. Its body never nears that floor: sunk into it, the probe at the
+// body's side met the floor as a wall, and the snap off that wall slid the
+// head out of its shaft across the hall, a cell a frame.
+constexpr std::initializer_list<int> kDragonHeadHeights = {832, 864, 848, 848};
 
 // A changer attacks until the dash frame, then dashes the distance over the
 // dash's frames (its two legs add up to it), kept within the area, until the

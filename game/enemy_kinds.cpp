@@ -207,8 +207,10 @@ const KindVariant kKindVariants[] = {
     {t::kKindSnake, 0, t::kSheetSnake, kLurkerBehaviour, 1, 26, 130, 1, [](EnemyKindRecord& k) { k.speed = 5.0; }},
     {t::kKindRat, 0, t::kSheetRat, kDistanceKeeperBehaviour, 1, 23, 100, 1,
      [](EnemyKindRecord& k) { k.speed = 3.5, k.speed2 = 0.4; }},
+    // Shots do not knock the Dragon Head: its shaft bounds it only behind,
+    // and a shot flying back at it would carry its body over its ledges.
     {t::kKindDragonHead, 0, t::kSheetDragonHead, kDragonHeadBehaviour, 40, 54, 90, 5,
-     [](EnemyKindRecord& k) { k.bossIndex = 5; }},
+     [](EnemyKindRecord& k) { k.bossIndex = 5, k.knockbackClass = 2; }},
     {t::kKindLizard, 0, t::kSheetLizard, kWalkerBehaviour, 2, 28, 100, 1,
      [](EnemyKindRecord& k) { k.speed = 2.2, k.speed2 = 2.5; }},
     {t::kKindBomber, 0, t::kSheetBomber, kJumperBehaviour, 5, 30, 110, 2, nullptr},

@@ -26,12 +26,13 @@ inline FightSettings WitchFight() {
 
 // The Dragon Head fought level with its body from the ladder of ledges by its
 // shaft, its fire foreseen a second and a half ahead: a climb, a drop or a
-// step right, started up to half a second late.
+// step either way, started up to half a second late.
 inline const FightSettings kOnTheLadder{.height = FightSettings::Height::kLevelWithBody,
                                         .horizon = 90,
                                         .margin = 10,
                                         .moves = {{0, true, false, false, 12},
                                                   {0, false, true, false, kMinimumPress},
+                                                  {-1, false, false, false, 18},
                                                   {1, false, false, false, 18}},
                                         .climbPress = 12};
 

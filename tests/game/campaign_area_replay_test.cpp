@@ -119,7 +119,7 @@ TEST_F(CampaignAreaReplayTest, CastleGateAndTheDragonHeadsHallToTheKeep) {
   EnterDoor(1, 0, 0);
   ASSERT_STREQ(mapName.c_str(), "085");
   EXPECT_EQ(enemyCount, 0);
-  EXPECT_EQ(AttributeAt(18, 42), kAttrEmpty) << "the way under the shaft";
+  for (const int column : {44, 57}) EXPECT_EQ(AttributeAt(column, 42), kAttrEmpty) << "the way under the shaft";
 }
 
 // The keep: the guardians' floor, the Sun and the Moon, the shaft through

@@ -386,12 +386,13 @@ inline const std::vector<CampaignArea>& CampaignAreas() {
              .OpenChest()
              .StopAt(Mark("ride-edge")).RideAcross(Mark("ride-near-turn"), Mark("ride-far-turn"))
              .TakeDoor()},
-        // Past the infinity star to the ladder by the Dragon Head before its
-        // first fire, off the ledge's end once it has fallen and the hall has
-        // opened, back to read the sign, then the key and the chest beyond.
+        // Past the infinity star to the foot of the ladder by the Dragon
+        // Head, up it level with the head's face, off the ledge's end once
+        // it has fallen and the hall has opened, back to read the sign, then
+        // the key and the chest beyond.
         {"085", "086",
-         Route().HoldTo(kLeft, Mark("ladder")).Fight(kShot, kOnTheLadder).Then(AfterTheBoss())
-             .HoldTo(kRight, Mark("ledge-end")).Then(Landing())
+         Route().HoldTo(kRight, Mark("ladder")).Fight(kShot, kOnTheLadder).Then(AfterTheBoss())
+             .HoldTo(kLeft, Mark("ledge-end")).Then(Landing())
              .ReadSign()
              .Then(ChestAndDoor())}}},
       {"keep",

@@ -650,23 +650,28 @@ TEST_F(EnemyTest, TheSunFollowsThePlayersHeightWithinItsHallButNeverComesSideway
   }
 }
 
-// The Dragon Head (set 6, slot 7) rides up and down its heights above the
-// hall's floor (row 44 here, as in its hall) and nowhere else: sunk into the
-// floor, its side probe met the floor as a wall and the snap off it slid the
-// head sideways out of its shaft a cell a frame.
-TEST_F(EnemyTest, TheDragonHeadRidesItsShaftAboveTheFloorWithoutSliding) {
-  EnterFloor(6, {{19, 33, 7}});
-  PlacePlayer(70 * 32);  // out of its sight: it never fires
+// The Dragon Head (set 6, slot 7) rides up and down between its heights,
+// 832 and 864, from where its hall places it, and nowhere else: its body
+// stays at least five cells over the floor (row 44 here, as in its hall),
+// and it never slides sideways out of its shaft.
+TEST_F(EnemyTest, TheDragonHeadRidesItsShaftHighAboveTheFloorWithoutSliding) {
+  EnterFloor(6, {{47, 29, 7}});
+  PlacePlayer(10 * 32);  // out of its sight: it never fires
   const EnemyRecord& head = enemies[0];
-  const int x = head.x;
-  int lowest = 0;
+  const int x = head.x, placed = head.y;
+  constexpr int kSettled = 2000;  // frames until it has drifted among its heights
+  int lowest = 0, settledTop = placed, settledBottom = 0;
   for (int frame = 0; frame < 6000; ++frame) {
     Frames(1);
     ASSERT_EQ(head.x, x) << "slid sideways on frame " << frame << " at height " << head.y;
     lowest = std::max(lowest, head.y + head.bodyBottom);
+    if (frame >= kSettled) settledTop = std::min(settledTop, head.y), settledBottom = std::max(settledBottom, head.y);
   }
-  EXPECT_LE(lowest, 44 * 32) << "its body sank into the floor";
-  EXPECT_GT(lowest, 44 * 32 - 64) << "it never came down near the floor";
+  EXPECT_EQ(lowest, placed + head.bodyBottom) << "it came down below where it was placed";
+  EXPECT_LE(lowest, (44 - 5) * 32) << "its body came within five cells of the floor";
+  EXPECT_GE(settledTop, 832);
+  EXPECT_LE(settledBottom, 864);
+  EXPECT_GT(settledBottom - settledTop, 8) << "it stopped riding";
 }
 
 }  // namespace

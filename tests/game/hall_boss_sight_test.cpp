@@ -116,13 +116,14 @@ TEST_P(HallBossSightTest, TheBossIsWholeAndClearOfWallsInEveryPhase) {
   }
 }
 
-// The halls laid out for it so far; 085 still draws its boss over its wall.
+// The halls laid out for it.
 const Hall kHalls[] = {
     {"010", {"enemy_スライムボス_青.png"}},
     {"025", {"enemy_ウィスプボス_茶.png"}},
     {"040", {"enemy_ウィッチ2.png"}},
     {"055", {"enemy_バタフライ.png"}},
     {"070", {"enemy_バルーンスライム_青.png"}},
+    {"085", {"enemy_ドラゴンヘッド_青.png"}},
     {"100", {"enemy_ムーン01.png", "enemy_ムーン02.png", "enemy_ムーン03.png", "enemy_サン.png"}},
 };
 

@@ -289,7 +289,7 @@ TEST_F(RoutePlayerTest, StopAtEndsInTheMarkedPlaceFromFarOrCloseOnEitherSideAndW
 TEST_F(RouteHallTest, LedgeFightClimbsTheLadderWithLateReactions) {
   Enter("castle", "085");
   veltrin::routes::RoutePlayer climber(*play_, {.reactionDelay = 12});
-  ASSERT_EQ(climber.Run(Route().HoldTo(kLeft, Column(32))), "");
+  ASSERT_EQ(climber.Run(Route().HoldTo(kRight, Column(43))), "");
   const int ground = player.y;
   FightSettings onTheLadder = veltrin::routes::kOnTheLadder;
   onTheLadder.frameLimit = 300;
@@ -301,7 +301,7 @@ TEST_F(RouteHallTest, LedgeFightClimbsTheLadderWithLateReactions) {
   play_->Clear();
   ASSERT_TRUE(play_->RunUntil([] { return player.airborne == 0 || player.dead != 0; }, 60));
   EXPECT_EQ(player.dead, 0);
-  EXPECT_LT(player.y, ground - 2 * kCellSize) << "still on the ground or the first ledge";
+  EXPECT_LT(player.y, ground - 3 * kCellSize) << "still on the ground or the first ledge";
 }
 
 // The wisp's hall: a fight's failures are reported, not played through: a

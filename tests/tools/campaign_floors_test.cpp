@@ -184,31 +184,33 @@ TEST(CampaignFloorsTest, BulletLanesOverTheFirstAreasJumpsAndThreatsOutOfSightAr
 }
 
 // Floor 085's dragon head drifts up and down its shaft at 18.79 pixels a
-// frame, too fast to be seen coming from out of view, but never sideways:
-// only the player's shots knock it, and walls bound that. The built-in hall
-// holds (above: the shaft's foot is reached only once it has fallen); each
-// of these edits lets it reach the route.
+// frame, too fast to be seen coming from out of view, but never sideways,
+// and shots do not knock it: it reaches only its body's columns, at any
+// height. The built-in hall holds (its shaft's foot is reached only once it
+// has fallen); each of these edits lets it reach the route.
 TEST(CampaignFloorsTest, AFlyerThatOnlyDriftsUpAndDownThreatensOnlyWhatItsShaftLetsItReach) {
-  const std::string flies = "floor 085: the enemy at (19, 33) flies at 18.79 pixels a frame, in sight 11 frames before it ";
-  // Without the stone posts in the railing a shot fired from under the head
-  // knocks it out over the ledges; with two posts fewer a gap eight cells
-  // tall lets its body's edge, 170 pixels tall, through.
-  EXPECT_EQ(FirstFault(FloorsWith("085", [](std::vector<std::string>& rows) {
-              for (int y = 5; y < 42; ++y) rows[y][31] = rows[y][31] == 'Q' ? 'Y' : rows[y][31];
-            })),
-            flies + "reaches (32, 34) (24 needed)");
-  EXPECT_EQ(FirstFault(FloorsWith("085", [](std::vector<std::string>& rows) { rows[29][31] = rows[32][31] = 'Y'; })),
-            flies + "reaches (32, 34) (24 needed)");
-  // The railing lets no one walk or jump into the pit under the head from
-  // the ledges' side; an open one does.
-  EXPECT_EQ(FirstFault(FloorsWith("085", [](std::vector<std::string>& rows) {
-              for (int y = 2; y < 42; ++y) rows[y][31] = rows[y][31] == 'Y' ? '.' : rows[y][31];
-            })),
-            flies + "reaches (27, 43) (24 needed)");
-  // Only the head's fall takes the stone away, and the shaft's foot with it
-  // is reached only then; a key switch could take the stone posts sooner.
-  EXPECT_EQ(FirstFault(FloorsWithLine("085", "slot 1 1 15 43 5", "slot 0 1 40 43 0\nslot 1 1 15 43 5")),
-            flies + "reaches (19, 43) (24 needed)");
+  const std::string flies = " flies at 18.79 pixels a frame, in sight 11 frames before it reaches ";
+  const struct {
+    const char* edit;
+    std::vector<datagen::FloorSource> floors;
+    std::string fault;
+  } edits[] = {
+      // Placed nearer the ladder, its body's columns take in the ledges'.
+      {"the head placed by the ladder", FloorsWithLine("085", "enemy 47 29 7", "enemy 41 29 7"),
+       "floor 085: the enemy at (41, 29)" + flies + "(42, 28) (24 needed)"},
+      // The railing lets no one walk or jump into the shaft from the ledges'
+      // side; an open one does.
+      {"the railing opened", FloorsWith("085",
+                                        [](std::vector<std::string>& rows) {
+                                          for (int y = 2; y < 42; ++y) rows[y][44] = rows[y][44] == '|' ? '.' : rows[y][44];
+                                        }),
+       "floor 085: the enemy at (47, 29)" + flies + "(48, 43) (24 needed)"},
+      // Only the head's fall takes the stones at the shaft's foot away; a key
+      // switch could take them sooner.
+      {"a key switch", FloorsWithLine("085", "slot 1 1 60 43 5", "slot 0 1 40 43 0\nslot 1 1 60 43 5"),
+       "floor 085: the enemy at (47, 29)" + flies + "(48, 43) (24 needed)"},
+  };
+  for (const auto& e : edits) EXPECT_EQ(FirstFault(e.floors), e.fault) << e.edit;
 }
 
 TEST(CampaignFloorsTest, EverySignHasItsPageAndEveryBossItsText) {

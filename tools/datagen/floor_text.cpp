@@ -63,7 +63,7 @@ constexpr LegendEntry kDefaultLegend[] = {
     {'r', {44, kAttrSwitchOpen0}},     // switch block of group 0, open
     {'R', {45, kAttrSwitchClosed0}},   // switch block of group 0, closed
     {'p', {68, kAttrPipeFirst}},       // pipe
-    {'|', {37, kAttrWallFromRight}},   // wall passable from the left only
+    {'|', {37, kAttrWallFromRight}},   // one-sided wall: stops a player facing right
     {'x', {0, kAttrSwitchCodeFirst}},  // switch code 9: a solid block once the key switch is used
     {'h', {0, kAttrHidden}},           // hidden cell (solid once the True Eye shows it)
     {'g', {201, kAttrSolidBlock}},     // treasure gate (floor 100)
