@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/random.h"
+#include "game/game_assets.h"
 #include "game/pools.h"
+#include "sound/sound_play.h"
 #include "tests/game/enemy_fixture.h"
 
 namespace {
@@ -97,6 +99,23 @@ TEST_F(EnemyTest, TheAttackClockFiresBurstsAndNeverWithoutSlotZeroVolleys) {
   EXPECT_EQ(volleys, expected) << "32 volleys 2 frames apart, then the base interval";
 }
 
+// A volley is heard where the player sees its bullets, and only there; its
+// one bullet in an empty pool takes the first slot.
+TEST_F(EnemyTest, AVolleyIsHeardOnlyWhereThePlayerSeesIt) {
+  EnterFloor(1, {{20, 42, 0}});
+  EnemyRecord& e = enemies[0];
+  for (const auto& [playerX, heard] : {std::pair{800, 1}, std::pair{2000, 0}}) {
+    PlacePlayer(playerX);
+    EmptyBulletPool();
+    qz::StopSoundHandle(soundEffects[kSeEnemyShot01]);
+    e.volleysPerBurst[0] = 1, e.bulletsPerVolley[0] = 1, e.aimMode[0] = 6, e.slotChance[0] = kAttackSlotDraw;
+    e.attackTimer = e.attackInterval;
+    UpdateEnemyAttack(0);
+    ASSERT_EQ(enemyBullets[0].inUse, 1) << "player at " << playerX;
+    EXPECT_EQ(qz::IsSoundHandlePlaying(soundEffects[kSeEnemyShot01]), heard) << "player at " << playerX;
+  }
+}
+
 // A fresh volley's slot at each edge of the two chances (draws run 0 to
 // kAttackSlotDraw), and the second draw made only when the first passes
 // slot 0 by: an extra draw would shift every random number after it.
@@ -170,7 +189,9 @@ TEST_F(EnemyTest, BulletsPassSplitAndReaim) {
 
   // A splitting bullet splits once into five that do not split again.
   AddBullet(1000, 800, 0, 0, 3, 4, 119, 0);
+  qz::StopSoundHandle(soundEffects[kSeEnemyShot01]);
   Frames(1);
+  EXPECT_EQ(qz::IsSoundHandlePlaying(soundEffects[kSeEnemyShot01]), 1) << "the split is heard";
   std::vector<const ShotRecord*> live = LiveBullets();
   ASSERT_EQ(live.size(), 5u);
   for (const ShotRecord* b : live) {
@@ -410,7 +431,9 @@ TEST_F(EnemyTest, ABombBulletExplodesOnWallsButNotOnThePlayer) {
   PlacePlayer(200);  // box 220..244 by 1352..1400
   ShotRecord& onPlayer = AddBullet(220, 1360, 2.0, 0, 0, 7, 300, 0);
   onPlayer.blastSize = 1;
+  qz::StopSoundHandle(soundEffects[kSeHit01]);
   Frames(1);
+  EXPECT_EQ(qz::IsSoundHandlePlaying(soundEffects[kSeHit01]), 1) << "the hit is heard";
   EXPECT_EQ(player.life, 90);
   EXPECT_EQ(player.invulnerableFrames, 0) << "a direct hit does not explode";
   EXPECT_DOUBLE_EQ(player.velocityX, 2.5);

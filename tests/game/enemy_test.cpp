@@ -5,10 +5,13 @@
 // set, and a boss's defeat.
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "game/enemies.h"
 #include "game/enemy_bullets.h"
+#include "game/game_assets.h"
 #include "game/shot_record.h"
+#include "sound/sound_play.h"
 #include "tests/game/enemy_fixture.h"
 
 namespace {
@@ -232,7 +235,10 @@ TEST_F(EnemyTest, ABossDefeatClearsTheFloorAndEndsInTheDoorFade) {
   EXPECT_EQ(bulletCount, 0);
   EXPECT_EQ(enemyCount, 0);
   EXPECT_EQ(enemies[0].life, 0);
-  for (int i = 1; i < kBossDefeatFrames; ++i) RunBossDefeatCountdown();
+  qz::StopSoundHandle(soundEffects[kSeBom01]);
+  RunBossDefeatCountdown();
+  EXPECT_EQ(qz::IsSoundHandlePlaying(soundEffects[kSeBom01]), 1) << "the blasts are heard from the first";
+  for (int i = 2; i < kBossDefeatFrames; ++i) RunBossDefeatCountdown();
   EXPECT_EQ(gameState.bossCountdown, 1);
   EXPECT_EQ(fadeRequest, 0);
   RunBossDefeatCountdown();
@@ -245,15 +251,21 @@ TEST_F(EnemyTest, AMagicDefeatLeavesABlockOnlyInsideTheField) {
   EnterFloor(1, {{10, 42, 0}, {20, 42, 0}});
   EnemyRecord& inside = enemies[0];
   const int cx = (inside.x + inside.width / 2) / 32, cy = (inside.y + inside.height - 8) / 32;
+  const auto heard = [](SoundEffect effect) { return qz::IsSoundHandlePlaying(soundEffects[effect]); };
+  const auto hush = [] { qz::StopSoundHandle(soundEffects[kSeBom01]), qz::StopSoundHandle(soundEffects[kSeMagical]); };
+  hush();
   DefeatEnemy(0, 1);
   EXPECT_EQ(AttributeAt(cx, cy), kAttrSolidBlock);
   EXPECT_EQ(ChipAt(cx, cy), 1);
+  EXPECT_EQ(std::pair(heard(kSeBom01), heard(kSeMagical)), std::pair(1, 1)) << "the defeat and the block are heard";
   // Past the right edge of the field the reader answers 0: nothing is written.
   EnemyRecord& outside = enemies[1];
   outside.x = 2440;
   const std::int32_t beyond = attributeLayer[MapCellIndex(77, cy)];
+  hush();
   DefeatEnemy(1, 1);
   EXPECT_EQ(attributeLayer[MapCellIndex(77, cy)], beyond);
+  EXPECT_EQ(std::pair(heard(kSeBom01), heard(kSeMagical)), std::pair(1, 0)) << "no block, none heard";
   EXPECT_EQ(enemyCount, 0);
 }
 
